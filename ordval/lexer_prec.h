@@ -1,0 +1,34 @@
+// Cuts the text of one ordval line into precedence tokens.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ordval {
+
+// Token kinds, in declaration order.
+enum class prec_kind { OP, OPR, L_PAR, R_PAR, L_CRO, R_CRO, COMMA, EOL };
+
+// A token; `text` is set for OP (the name) and OPR (the relation symbol) only.
+struct prec_token {
+  prec_kind kind;
+  std::string text;
+};
+
+// The lexical error signal: a byte at which no token can begin.
+struct Prec_Lex_Error {};
+
+// Scanning state over the text of one line (without its line feed). The buffer does not own
+// the text.
+struct scan_buffer {
+  std::string_view text;
+  std::size_t pos = 0;  // next unread byte
+};
+
+// Skips blanks and returns the next token, moving the buffer past it. At the end of the text
+// returns EOL, again on every further call. Throws Prec_Lex_Error when the next byte begins no
+// token; the tokens returned before stay returned.
+prec_token token_prec(scan_buffer& buf);
+
+}  // namespace ordval

@@ -1,0 +1,94 @@
+#include "ordval/lexer_prec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ordval {
+namespace {
+
+// Tokens of a line written as "OP:name", "OPR:<", "(", ")", "[", "]", ",", "EOL" or "LEX" for a
+// lexical error (which ends the list).
+std::vector<std::string> lex(std::string_view line) {
+  scan_buffer buf{line};
+  std::vector<std::string> out;
+  for (;;) {
+    prec_token t;
+    try {
+      t = token_prec(buf);
+    } catch (const Prec_Lex_Error&) {
+      out.push_back("LEX");
+      return out;
+    }
+    switch (t.kind) {
+      case prec_kind::OP: out.push_back("OP:" + t.text); break;
+      case prec_kind::OPR: out.push_back("OPR:" + t.text); break;
+      case prec_kind::L_PAR: out.push_back("("); break;
+      case prec_kind::R_PAR: out.push_back(")"); break;
+      case prec_kind::L_CRO: out.push_back("["); break;
+      case prec_kind::R_CRO: out.push_back("]"); break;
+      case prec_kind::COMMA: out.push_back(","); break;
+      case prec_kind::EOL: out.push_back("EOL"); return out;
+    }
+  }
+}
+
+TEST(TokenPrec, LongestMatchAndPriority) {
+  struct Row {
+    std::string line;
+    std::vector<std::string> tokens;
+  };
+  const std::vector<Row> rows = {
+      {"", {"EOL"}},
+      {" \t ", {"EOL"}},
+      {"[a b]", {"[", "OP:a", "OP:b", "]", "EOL"}},
+      {"007abc", {"OP:007", "OP:abc", "EOL"}},
+      {"a-b", {"OP:a", "OP:-", "OP:b", "EOL"}},
+      {"a->b", {"OP:a", "OP: -> ", "OP:b", "EOL"}},
+      {"-->", {"OP:-", "OP: -> ", "EOL"}},
+      {"->>", {"OP: -> ", "OPR:>", "EOL"}},
+      {"- >", {"OP:-", "OPR:>", "EOL"}},
+      {"<=", {"OPR:<", "OPR:=", "EOL"}},
+      {"!!", {"OP:!", "OP:!", "EOL"}},
+      {"{a)(b}", {"(", "OP:a", ")", "(", "OP:b", ")", "EOL"}},
+      {"aXyz_9Z w", {"OP:aXyz_9Z", "OP:w", "EOL"}},
+      {"!%&'*+-./?@^`|~", {"OP:!", "OP:%", "OP:&", "OP:'", "OP:*", "OP:+", "OP:-", "OP:.",
+                           "OP:/", "OP:?", "OP:@", "OP:^", "OP:`", "OP:|", "OP:~", "EOL"}},
+      {"a,b", {"OP:a", ",", "OP:b", "EOL"}},
+      // A byte that begins no token ends the token before it and fails on the next call.
+      {"ab#", {"OP:ab", "LEX"}},
+      {"[]\r", {"[", "]", "LEX"}},
+      {"x", {"LEX"}},
+      {"Zed", {"LEX"}},
+      {"_a", {"LEX"}},
+      {"a_", {"OP:a_", "EOL"}},
+      {"\\", {"LEX"}},
+      {"\xc3\xa9", {"LEX"}},
+      {std::string("\0", 1), {"LEX"}},
+  };
+  for (const Row& r : rows) EXPECT_EQ(lex(r.line), r.tokens) << r.line;
+}
+
+TEST(TokenPrec, EveryByteStartsTheExpectedRule) {
+  const std::string errors = "\"#$:;\\_XYZxyz";
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    std::string line(1, c);
+    const std::vector<std::string> got = lex(line);
+    const bool expect_error = b < 0x20 ? b != '\t' : (b >= 0x7f || errors.find(c) != std::string::npos);
+    if (expect_error)
+      EXPECT_EQ(got, std::vector<std::string>{"LEX"}) << "byte " << b;
+    else
+      EXPECT_NE(got.back(), "LEX") << "byte " << b;
+  }
+}
+
+TEST(TokenPrec, KeepsReturningEolAtTheEnd) {
+  scan_buffer buf{"a"};
+  EXPECT_EQ(token_prec(buf).kind, prec_kind::OP);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(token_prec(buf).kind, prec_kind::EOL);
+}
+
+}  // namespace
+}  // namespace ordval

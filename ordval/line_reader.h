@@ -1,0 +1,43 @@
+// Splits a byte source into lines, reading only as far as the next line needs.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ordval {
+
+// A system error on a standard stream; `text` is the system's description of it.
+struct Sys_error {
+  std::string text;
+};
+
+class line_reader {
+ public:
+  // Fills buf with up to cap bytes and returns how many; 0 means the input has ended. Throws
+  // Sys_error on failure.
+  using source = std::function<std::size_t(char* buf, std::size_t cap)>;
+
+  explicit line_reader(source src) : src_(std::move(src)) {}
+
+  // Sets `line` to the bytes up to the next line feed (which is consumed and not part of the
+  // line), or to the bytes after the last line feed when the input ends without one. Returns
+  // false when no byte is left. `line` stays valid until the next call.
+  bool next(std::string_view& line);
+
+ private:
+  source src_;
+  std::string buf_;
+  std::size_t start_ = 0;    // first byte of the current line
+  std::size_t scanned_ = 0;  // bytes from start_ known to hold no line feed
+  bool ended_ = false;
+};
+
+// A source over a file descriptor that repeats reads interrupted by a signal.
+line_reader::source fd_source(int fd, std::function<long(int, void*, std::size_t)> read_fn);
+
+// A source over bytes in memory.
+line_reader::source memory_source(std::string_view bytes);
+
+}  // namespace ordval

@@ -1,0 +1,122 @@
+#include "ordval/parser_prec.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ordval {
+namespace {
+
+std::string show(const std::vector<std::string>& names) {
+  std::string s = "[";
+  for (size_t i = 0; i < names.size(); ++i) s += (i ? "," : "") + names[i];
+  return s + "]";
+}
+
+// The outcome of parsing a line: "end", "continue", "syntax" or "lex", followed by every
+// relation handed over, in order, as " left right symbol".
+std::string parse(std::string_view line) {
+  std::string calls;
+  relation_fn record = [&](const std::vector<std::string>& l, const std::vector<std::string>& r,
+                           const std::string& rel) {
+    calls += " " + show(l) + show(r) + rel;
+  };
+  scan_buffer buf{line};
+  try {
+    return (ePREC(record, buf) ? "end" : "continue") + calls;
+  } catch (const Parse_error&) {
+    return "syntax" + calls;
+  } catch (const Prec_Lex_Error&) {
+    return "lex" + calls;
+  }
+}
+
+TEST(EPrec, RelationsInGrammarOrder) {
+  struct Row {
+    const char* line;
+    const char* outcome;
+  };
+  const Row rows[] = {
+      {"[a b > c, d]", "continue [a,b][c,d]>"},
+      {"[a > b = c]", "continue [a][b]> [b][c]="},
+      {"[(a > b) = c]", "continue [a][b]> [b][c]="},
+      {"[a > (b = c) < d]", "continue [b][c]= [a][c]> [c][d]<"},
+      {"[(a > b) = (c < (d > e))]", "continue [a][b]> [d][e]> [c][e]< [b][e]="},
+      {"[a, >, b = c]", "continue [a,>,b][c]="},
+      {"[a b, c]", "continue"},
+      {"[a]", "continue"},
+      {"[>]", "continue"},
+      {"[> > <]", "continue [>][<]>"},
+      {"[= = =]", "continue [=][=]="},
+      {"[a > >, b]", "continue [a][>,b]>"},
+      {"[a - > b]", "continue [a,-][b]>"},
+      {"[a -> b]", "continue"},
+      {"[{a} > b]", "continue [a][b]>"},
+      {"[a a > b]", "continue [a,a][b]>"},
+      {"[a > (b > c)]", "continue [b][c]> [a][c]>"},
+      {"[a, b c, d e > f]", "continue [a,b,c,d,e][f]>"},
+      {"[a, =, b]", "continue"},
+      {"[]", "end"},
+      {" [ ] ", "end"},
+      // Syntax errors, with what was applied before the rejected token.
+      {"[] a", "syntax"},
+      {"", "syntax"},
+      {"   ", "syntax"},
+      {"a > b", "syntax"},
+      {"[a > b", "syntax"},
+      {"[a > b) ]", "syntax [a][b]>"},
+      {"[a > c] c", "syntax [a][c]>"},
+      {"[()]", "syntax"},
+      {"[(a]", "syntax"},
+      {"[a)]", "syntax"},
+      {"[a (b)]", "syntax"},
+      {"[> a]", "syntax"},
+      {"[a >]", "syntax"},
+      {"[a > > b]", "syntax"},
+      {"[, a]", "syntax"},
+      {"[a ,]", "syntax"},
+      {"[a,,b]", "syntax"},
+      {"[> <]", "syntax"},
+      {"[a, > b]", "syntax"},
+      {"]#", "syntax"},
+      // The first problem in reading order decides.
+      {"[a # b]", "lex"},
+      {"[a > b] #", "lex [a][b]>"},
+      {"[a > b]#", "lex [a][b]>"},
+      {"[a > b #", "lex"},
+      {"[]\r", "lex"},
+  };
+  for (const Row& r : rows) EXPECT_EQ(parse(r.line), r.outcome) << r.line;
+}
+
+TEST(EPrec, NoTokenIsRequestedAfterTheLine) {
+  // The parse stops at EOL; the buffer is left at the end of the text without error.
+  const std::string line = "[a > b]";
+  scan_buffer buf{line};
+  relation_fn ignore = [](const auto&, const auto&, const auto&) {};
+  EXPECT_FALSE(ePREC(ignore, buf));
+  EXPECT_EQ(buf.pos, line.size());
+}
+
+TEST(EPrec, DeepNestingAndLongGroups) {
+  std::string line = "[";
+  for (int i = 0; i < 100000; ++i) line += "(";
+  line += "a";
+  for (int i = 0; i < 100000; ++i) line += ")";
+  line += " > b]";
+  EXPECT_EQ(parse(line), "continue [a][b]>");
+  std::string group = "[";
+  for (int i = 0; i < 100000; ++i) group += "a ";
+  group += "> b]";
+  size_t count = 0;
+  relation_fn record = [&](const std::vector<std::string>& l, const auto&, const auto&) {
+    count = l.size();
+  };
+  scan_buffer buf{group};
+  EXPECT_FALSE(ePREC(record, buf));
+  EXPECT_EQ(count, 100000u);
+}
+
+}  // namespace
+}  // namespace ordval

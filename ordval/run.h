@@ -1,0 +1,56 @@
+// The ordval run: reads declarations up to the end line and produces the one-line report.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ordval/dico.h"
+#include "ordval/line_reader.h"
+
+namespace ordval {
+
+// A failed line: its number and its message as the report shows it, quotes included.
+struct line_error {
+  long long line_no;
+  std::string message;
+};
+
+// Input ended before the end line.
+struct End_of_file {};
+
+// Checks the table after a line that parsed: the empty text when it passes, otherwise the
+// message (without enclosing quotes) for "=" not being strictly minimal, which wins, or for
+// the first operator in iteration order that lies below itself.
+std::string check_table(const op_table& t);
+
+// The line loop: numbers, snapshots, parses and checks every line, rolling failing lines back,
+// until the end line, whose successors are never read. Appends one entry per failing line to
+// `errors` and returns it. Throws End_of_file when the input ends first, Sys_error on a read
+// error.
+std::vector<line_error> check_line(Dico& dico, line_reader& lines, std::vector<line_error> errors);
+
+// The report line, line feed included. Removes the binding of "=" from dico.main_dict first.
+std::string report(Dico& dico, const std::vector<line_error>& errors);
+
+// What one run writes and its exit status.
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+// One whole run over input bytes held in memory, with its own state.
+Outcome check(std::string_view input);
+
+// Signature of read(2); a seam for tests.
+using ReadFn = ssize_t (*)(int fd, void* buf, std::size_t n);
+
+// One whole run over file descriptors: reads in_fd, writes the report to out_fd or the fatal
+// line to err_fd, and returns the exit status (0, or 2 on the fatal path).
+int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn = ::read);
+
+}  // namespace ordval
