@@ -1,0 +1,160 @@
+#include "lexer_clause.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "sys_error.h"
+
+namespace seqval {
+
+namespace {
+
+// Reads are at least this large, so that a long token costs few system calls.
+constexpr std::size_t kMinRead = std::size_t{64} << 10;
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_name_char(int c) { return is_letter(c) || is_digit(c) || c == '_'; }
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
+
+bool is_keyword(std::string_view s, std::string_view lower, std::string_view capital,
+                std::string_view upper) {
+  return s == lower || s == capital || s == upper;
+}
+
+}  // namespace
+
+scan_buffer::scan_buffer(std::string_view text) : data_(text.data()), end_(text.size()) {}
+
+scan_buffer::scan_buffer(int fd, ReadFn read_fn)
+    : fd_(fd), read_fn_(read_fn), store_(std::make_unique_for_overwrite<char[]>(2 * kMinRead)),
+      capacity_(2 * kMinRead) {
+  data_ = store_.get();
+}
+
+void scan_buffer::make_room() {
+  if (capacity_ - end_ >= kMinRead) return;
+  const std::size_t live = end_ - start_;
+  // Moving the token in progress to the front is cheap only while it fills at most half of the
+  // buffer; past that, doubling keeps the total copying linear in the token's length.
+  if (live <= capacity_ / 2) {
+    std::memmove(store_.get(), store_.get() + start_, live);
+  } else {
+    const std::size_t grown = 2 * capacity_;
+    auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+    std::memcpy(bigger.get(), store_.get() + start_, live);
+    store_ = std::move(bigger);
+    capacity_ = grown;
+  }
+  pos_ -= start_;
+  end_ -= start_;
+  start_ = 0;
+  data_ = store_.get();
+}
+
+int scan_buffer::refill_and_peek() {
+  if (read_fn_ == nullptr) {
+    at_end_ = true;
+    return -1;
+  }
+  make_room();
+  ssize_t n;
+  do {
+    n = read_fn_(fd_, store_.get() + end_, capacity_ - end_);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) throw_sys_error(errno);
+  at_end_ = n == 0;
+  end_ += static_cast<std::size_t>(n);
+  return pos_ < end_ ? static_cast<unsigned char>(data_[pos_]) : -1;
+}
+
+clause_token token_cl(scan_buffer& buf) {
+  using K = token_kind;
+  for (;;) {
+    buf.start_token();
+    const int c = buf.peek();
+    if (c < 0) return {K::EOL, {}};
+    buf.advance();
+    if (is_digit(c)) {
+      while (is_digit(buf.peek())) buf.advance();
+      return {K::INT, buf.token_text()};
+    }
+    if (is_letter(c)) {
+      while (is_name_char(buf.peek())) buf.advance();
+      const std::string_view name = buf.token_text();
+      // No keyword starts with x, y or z, so the variable test cannot hide one.
+      if (c == 'x' || c == 'y' || c == 'z' || c == 'X' || c == 'Y' || c == 'Z') return {K::VAR, name};
+      if (is_keyword(name, "and", "And", "AND")) return {K::AND, {}};
+      if (is_keyword(name, "hterms", "Hterms", "HTERMS")) return {K::HTERMS, {}};
+      if (is_keyword(name, "if", "If", "IF")) return {K::IF, {}};
+      return {K::OP, name};
+    }
+    switch (c) {
+      case '\\':
+        if (buf.peek() != '\n') throw Clause_Lex_Error();
+        buf.advance();
+        continue;
+      case ' ':
+      case '\t':
+        while (is_blank(buf.peek())) buf.advance();
+        continue;
+      case '{': return {K::L_BRA, {}};
+      case '}': return {K::R_BRA, {}};
+      case '(': return {K::L_PAR, {}};
+      case ')': return {K::R_PAR, {}};
+      case ',': return {K::COMMA, {}};
+      case '\n': return {K::EOL, {}};
+      case '=':
+        if (buf.peek() == '=') {
+          buf.advance();
+          return {K::OP_EQU, {}};
+        }
+        if (buf.peek() == '>') {
+          buf.advance();
+          return {K::IMPL, {}};
+        }
+        return {K::OP_EQ, {}};
+      case '>':
+        if (buf.peek() != '>') return {K::OP_F_INF, buf.token_text()};
+        buf.advance();
+        if (buf.peek() != '=') return {K::OP_GT, {}};
+        buf.advance();
+        return {K::OP_GEQ, {}};
+      case '<':
+        if (buf.peek() != '>') return {K::OP_F_INF, buf.token_text()};
+        buf.advance();
+        if (buf.peek() != '>') return {K::OP_NEQ, {}};
+        buf.advance();
+        return {K::OP_NIN, {}};
+      case '/':
+        if (buf.peek() != '\\') return {K::OP_F_INF, buf.token_text()};
+        buf.advance();
+        return {K::OP_INTER, {}};
+      case '-':
+        if (buf.peek() != '>') return {K::OP_F_PREINF, buf.token_text()};
+        buf.advance();
+        // The arrow is spelled with a space on each side whatever surrounds it in the input.
+        return {K::OP_F_INF, " -> "};
+      case '`':
+      case '~':
+        return {K::OP_F_PRE, buf.token_text()};
+      case '%':
+      case '\'':
+        return {K::OP_F_POS, buf.token_text()};
+      case '!':
+      case '&':
+      case '*':
+      case '+':
+      case '.':
+      case '?':
+      case '@':
+      case '^':
+      case '|':
+        return {K::OP_F_INF, buf.token_text()};
+      default:
+        throw Clause_Lex_Error();
+    }
+  }
+}
+
+}  // namespace seqval

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string_view>
+
+namespace seqval {
+
+// Reads up to n bytes from fd with the contract of read(2); the seam through which tests stand in
+// for the system.
+using ReadFn = ssize_t (*)(int fd, void* buf, size_t n);
+
+// Raised when the byte at which the next token would begin starts no token. Carries nothing.
+struct Clause_Lex_Error : std::exception {
+  const char* what() const noexcept override { return "Clause_Lex_Error"; }
+};
+
+// Kinds of clause tokens. INT, OP, VAR and the four OP_F_* kinds carry a text; the others none.
+enum class token_kind : std::uint8_t {
+  INT, OP, VAR, OP_F_PREINF, OP_F_PRE, OP_F_POS, OP_F_INF, OP_GT, OP_GEQ, OP_NEQ, OP_EQU, IF, AND,
+  HTERMS, L_BRA, R_BRA, OP_INTER, OP_NIN, OP_EQ, L_PAR, R_PAR, IMPL, COMMA, EOL
+};
+
+// One token. `text` is empty for the kinds without a text; it stays valid until the next call of
+// token_cl on the same buffer.
+struct clause_token {
+  token_kind kind = token_kind::EOL;
+  std::string_view text;
+};
+
+// The scanning state of one input: the bytes read that scanning still needs, the start of the
+// token being scanned, the next unread byte, and whether the last read found the end of input.
+// Over a file descriptor it reads on demand: one read whenever the scan needs a byte it does not
+// hold yet, so it never waits for more input than the token being scanned needs.
+class scan_buffer {
+ public:
+  // Scans `text`, which must outlive the buffer; its end is the end of input.
+  explicit scan_buffer(std::string_view text);
+  // Scans what `read_fn` delivers from `fd`.
+  scan_buffer(int fd, ReadFn read_fn);
+  scan_buffer(const scan_buffer&) = delete;
+  scan_buffer& operator=(const scan_buffer&) = delete;
+
+  // The next unread byte (0 to 255), or -1 when none is left; reads when the buffer has run dry,
+  // again after an earlier end. Throws Sys_error when a read fails other than by EINTR.
+  int peek() { return pos_ < end_ ? static_cast<unsigned char>(data_[pos_]) : refill_and_peek(); }
+  // Consumes the byte that peek() has just returned.
+  void advance() { ++pos_; }
+  // The token being scanned starts at the next unread byte.
+  void start_token() { start_ = pos_; }
+  // The bytes from the start of the token to the next unread byte.
+  std::string_view token_text() const { return {data_ + start_, pos_ - start_}; }
+  // Whether the last read found the end of input.
+  bool at_end() const { return at_end_; }
+
+ private:
+  int refill_and_peek();
+  void make_room();
+
+  const char* data_ = nullptr;
+  std::size_t start_ = 0;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool at_end_ = false;
+  int fd_ = -1;
+  ReadFn read_fn_ = nullptr;
+  std::unique_ptr<char[]> store_;
+  std::size_t capacity_ = 0;
+};
+
+// Skips blanks and line continuations and returns the next token, moving the buffer past it; at
+// the end of input returns EOL without consuming anything. Throws Clause_Lex_Error when the byte
+// at which the token would begin starts no token, and Sys_error when reading fails.
+clause_token token_cl(scan_buffer& buf);
+
+}  // namespace seqval

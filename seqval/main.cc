@@ -1,0 +1,3 @@
+#include "run.h"
+
+int main() { return seqval::run_fds(0, 1, 2); }

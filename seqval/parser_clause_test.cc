@@ -1,0 +1,188 @@
+#include "parser_clause.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace seqval {
+namespace {
+
+constexpr const char* kSyntax = "Syntactical error!";
+constexpr const char* kLexical = "Lexicographical error!";
+
+struct Case {
+  std::string input;
+  std::string answer;
+};
+
+void expect_answers(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    const Outcome o = check(c.input);
+    EXPECT_EQ(o.out, c.answer) << "input: " << c.input;
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+TEST(Grammar, Sequents) {
+  expect_answers({
+      {"p", "=> p"},
+      {"=> p", "=> p"},
+      {"p =>", "p =>"},
+      {"p, q => r, s", "p, q => r, s"},
+      {"=>", kSyntax},
+      {"p => q => r", kSyntax},
+      {"p, => q", kSyntax},
+      {"p,", kSyntax},
+      {"", kSyntax},
+      {"\np", kSyntax},
+      {"p\n#anything", "=> p"},
+  });
+}
+
+TEST(Grammar, Atoms) {
+  expect_answers({
+      {"p(x)", "=> p(x1)"},
+      {"x = y", "=> x1 = x2"},
+      {"f(a) = 1", "=> f(a) = 1"},
+      {"x", kSyntax},
+      {"1", kSyntax},
+      {"-a", kSyntax},
+      {"a+b", kSyntax},
+      {"a%", kSyntax},
+      {"p()", kSyntax},
+      {"p(f())", kSyntax},
+      {"x = y = z", kSyntax},
+  });
+}
+
+TEST(Grammar, OperatorsAndParentheses) {
+  expect_answers({
+      {"p(-a%)", "=> p(-a%)"},
+      {"p((-a)%)", "=> p((-a)%)"},
+      {"p(-a+b)", "=> p(-a+b)"},
+      {"p(a+b+c)", "=> p(a+b+c)"},
+      {"p(a+b&c)", kSyntax},
+      {"p(a+(b&c))", "=> p(a+(b&c))"},
+      {"p((a+b)+c)", "=> p((a+b)+c)"},
+      {"p(-(a+b))", "=> p(-(a+b))"},
+      {"p((a+b)%)", "=> p((a+b)%)"},
+      {"p((a))", kSyntax},
+      {"p(((a+b)))", kSyntax},
+      {"p(f((a+b)))", kSyntax},
+      {"(a+b) = c", kSyntax},
+      {"p((-a)+b)", kSyntax},
+      {"p(-(-a))", kSyntax},
+      {"p(--a)", "=> p(--a)"},
+      {"p(~`a)", "=> p(~`a)"},
+      {"p(a%'%)", "=> p(a%'%)"},
+      {"p(f(x)%, 1', (a*b)')", "=> p(f(x1)%,1',(a*b)')"},
+      {"p(a - -b)", "=> p(a--b)"},
+      {"p(a->b->c)", "=> p(a -> b -> c)"},
+      {"p(a->b-c)", kSyntax},
+      {"p(a-b->c)", kSyntax},
+      {"p(a -> b)%", kSyntax},
+      {"p(~(a+b)%)", "=> p(~(a+b)%)"},
+  });
+}
+
+TEST(Grammar, Constraints) {
+  expect_answers({
+      {"p IF a == b", "=> p  IF  a == b"},
+      {"p if a == b and c == d And e == f", "=> p  IF  a == b  AND  c == d  AND  e == f"},
+      {"p IF a >> {b, f(c)}", "=> p  IF  a >> { b,f(c) }"},
+      {"p IF x = y >>= {p, q = r}", "=> p  IF  x1 = x2 >>= { p, q = r }"},
+      {"p IF f(a) >>= {q}", "=> p  IF  f(a) >>= { q }"},
+      {"p IF a = b >> {c}", kSyntax},
+      {"p IF a >> {p(x) = q}", kSyntax},
+      {"p IF 1 >>= {q}", kSyntax},
+      {"p IF a >> {}", kSyntax},
+      {"a == b", kSyntax},
+      {"p, a == b", kSyntax},
+      {"p => q IF", kSyntax},
+      {"p => q IF a == b AND", kSyntax},
+      {"p IF a == b IF c == d", kSyntax},
+      {"p IF q", kSyntax},
+  });
+}
+
+TEST(Grammar, HtermsConstraints) {
+  expect_answers({
+      {"p IF Hterms(x,f) /\\ Hterms(y,f) = 0", "=> p  IF  Hterms(x1,f) /\\ Hterms(x2,f) = 0"},
+      {"p IF hterms(x,f) /\\ HTERMS(y,f) <> 0", "=> p  IF  Hterms(x1,f) /\\ Hterms(x2,f) <> 0"},
+      {"p IF Hterms(x,f) <>> Hterms(y,f)", "=> p  IF  Hterms(x1,f) <>> Hterms(x2,f)"},
+      {"p IF Hterms(f(x),1) <>> Hterms(-y,1)", "=> p  IF  Hterms(f(x1),1) <>> Hterms(-x2,1)"},
+      {"p IF Hterms(x,=) <>> Hterms(y,=)", "=> p  IF  Hterms(x1,=) <>> Hterms(x2,=)"},
+      {"p IF Hterms(x,+) <>> Hterms(y,+)", "=> p  IF  Hterms(x1,+) <>> Hterms(x2,+)"},
+      {"p IF Hterms(x,-) <>> Hterms(y,-)", "=> p  IF  Hterms(x1,-) <>> Hterms(x2,-)"},
+      {"p IF Hterms(x,~) <>> Hterms(y,~)", "=> p  IF  Hterms(x1,~) <>> Hterms(x2,~)"},
+      {"p IF Hterms(x,') <>> Hterms(y,')", "=> p  IF  Hterms(x1,') <>> Hterms(x2,')"},
+      {"p IF Hterms(x,f) /\\ Hterms(y,f) = 1", kSyntax},
+      {"p IF Hterms(x,f) /\\ Hterms(y,f) = 00", kSyntax},
+      {"p IF Hterms(x,f) /\\ Hterms(y,f) <> 00", kSyntax},
+      {"p IF Hterms(x,f) /\\ Hterms(y,g) = 0", kSyntax},
+      {"p IF Hterms(x,f) <>> Hterms(y,g)", kSyntax},
+      {"p IF Hterms(x,-) <>> Hterms(y,->)", kSyntax},
+      {"p IF Hterms(x,z) <>> Hterms(y,z)", kSyntax},
+      {"p IF Hterms(x,f(a)) <>> Hterms(y,f(a))", kSyntax},
+      {"p IF Hterms(x,==) <>> Hterms(y,==)", kSyntax},
+      {"p IF Hterms(x,f) = 0", kSyntax},
+      {"p => Hterms(x,f) <>> Hterms(y,f)", kSyntax},
+  });
+}
+
+// Which error wins depends on when tokens are requested.
+TEST(Grammar, ErrorTiming) {
+  expect_answers({
+      // The Same operator check waits for the token after the chain.
+      {"p(a+b&c", kSyntax},
+      {"p(a+b&c#", kLexical},
+      {"p(a+b&c)#", kSyntax},
+      // The Hterms checks run before the next token is requested.
+      {"p => q IF Hterms(x,f) <>> Hterms(y,g)#", kSyntax},
+      {"p => q IF Hterms(x,f) <>> Hterms(y,f)#", kLexical},
+      {"p IF Hterms(x,f) /\\ Hterms(y,f) = 1#", kSyntax},
+      {"p IF Hterms(x,f) /\\ Hterms(y,f) = 0#", kLexical},
+      // A token the grammar rejects is rejected before the byte after it is scanned.
+      {") #", kSyntax},
+      {"#", kLexical},
+      {"p => q\r\n", kLexical},
+      {"p => )\r\n", kSyntax},
+      {"p(x\xc3\xa9)", kLexical},
+      // Nothing after the first line feed is scanned.
+      {"p(X) => q(X)\n#garbage", "p(x1) => q(x1)"},
+      {"p\\\n(x)\n#", "=> p(x1)"},
+  });
+}
+
+std::string repeat(std::string_view s, std::size_t n) {
+  std::string r;
+  r.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) r += s;
+  return r;
+}
+
+TEST(Grammar, NoDepthOrLengthLimit) {
+  const std::size_t n = 200000;
+  // Each input is written without blanks or variables, so its text is the input behind "=> ".
+  const std::vector<std::string> inputs = {
+      "p(" + repeat("f(", n) + "a" + repeat(")", n) + ")",
+      "p(a+" + repeat("(a+", n) + "a" + repeat(")", n) + ")",
+      "p(" + repeat("-", n) + "a)",
+      "p(a" + repeat("%", n) + ")",
+      "p(a" + repeat("*a", n) + ")",
+      "p(a" + repeat(",a", n) + ")",
+      "p" + repeat(", p", n),
+  };
+  for (const std::string& input : inputs) {
+    const Outcome o = check(input + "\n");
+    EXPECT_EQ(o.out.size(), input.size() + 3);
+    EXPECT_TRUE(o.out == "=> " + input) << input.substr(0, 40);
+  }
+}
+
+}  // namespace
+}  // namespace seqval

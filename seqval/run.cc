@@ -1,0 +1,100 @@
+#include "run.h"
+
+#include <cerrno>
+#include <new>
+
+#include "lexer_clause.h"
+#include "parser_clause.h"
+#include "render.h"
+#include "sys_error.h"
+
+namespace seqval {
+
+namespace {
+
+constexpr std::string_view kLexicalMessage = "Lexicographical error!";
+constexpr std::string_view kSyntaxMessage = "Syntactical error!";
+constexpr std::size_t kMaxFailureText = 255;
+
+// Answers the clause in `buf` through `sink`: the canonical text or one message, and only once
+// the parse is over, so that the output never mixes the two. Read and write failures pass.
+void answer(scan_buffer& buf, const Sink& sink) {
+  Renderer r;
+  Text clause;
+  std::string_view message;
+  try {
+    clause = read_clause(buf, r);
+  } catch (const Clause_Lex_Error&) {
+    message = kLexicalMessage;
+  } catch (const Parse_error&) {
+    message = kSyntaxMessage;
+  }
+  if (message.empty()) {
+    r.write_clause(clause, sink);
+  } else {
+    sink(message);
+  }
+}
+
+// Writes all of `bytes`, resuming after partial writes and interrupted calls.
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw_sys_error(errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// Runs `body`; on a failure that the program does not handle, reports it through `err` and
+// returns 2, else returns 0.
+template <class Body>
+int guarded(Body&& body, const Sink& err) {
+  std::string failure;
+  try {
+    body();
+    return 0;
+  } catch (const Sys_error& e) {
+    failure = std::string("Sys_error(\"") + e.what() + "\")";
+  } catch (const std::bad_alloc&) {
+    failure = "Out_of_memory";
+  }
+  try {
+    err(fatal_error_line(failure));
+  } catch (const Sys_error&) {
+    // Standard error is the last resort: nothing is left to report its own failure to.
+  }
+  return 2;
+}
+
+}  // namespace
+
+Text read_clause(scan_buffer& buf, Renderer& r) { return eCLAUSE(token_cl, buf, r); }
+
+std::string fatal_error_line(std::string_view failure) {
+  return "Fatal error: exception " + std::string(failure.substr(0, kMaxFailureText)) + "\n";
+}
+
+Outcome check(std::string_view input) {
+  Outcome o;
+  o.status = guarded(
+      [&] {
+        scan_buffer buf(input);
+        answer(buf, [&](std::string_view piece) { o.out.append(piece); });
+      },
+      [&](std::string_view line) { o.err.append(line); });
+  return o;
+}
+
+int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn) {
+  return guarded(
+      [&] {
+        scan_buffer buf(in_fd, read_fn);
+        answer(buf, [&](std::string_view piece) { write_all(out_fd, piece); });
+      },
+      [&](std::string_view line) { write_all(err_fd, line); });
+}
+
+}  // namespace seqval

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace seqval {
+
+class scan_buffer;
+class Renderer;
+struct Text;
+
+// Exactly what the process would write to standard output and standard error, and its exit status.
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+// Reads up to n bytes from fd with the contract of read(2); the seam through which tests stand in
+// for the system.
+using ReadFn = ssize_t (*)(int fd, void* buf, size_t n);
+
+// Validates the clause at the start of `input` and returns the answer the program would give for
+// it on standard input. Keeps no state between calls.
+Outcome check(std::string_view input);
+
+// The program: validates the clause on `in_fd` (read on demand through `read_fn`), writes the
+// answer to `out_fd` as soon as the clause has been parsed, and returns the exit status: 0, or 2
+// after writing the fatal-error line to `err_fd` when reading or writing failed.
+int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn = ::read);
+
+// Parses the clause in `buf` with token_cl, building its text in `r`. Throws Clause_Lex_Error,
+// Parse_error or Sys_error.
+Text read_clause(scan_buffer& buf, Renderer& r);
+
+// The line that an uncaught failure writes to standard error: "Fatal error: exception ", the
+// failure text (for example Sys_error("Is a directory")) cut after 255 characters, a line feed.
+std::string fatal_error_line(std::string_view failure);
+
+}  // namespace seqval
