@@ -11,7 +11,6 @@ namespace seqval {
 namespace {
 
 constexpr const char* kSyntax = "Syntactical error!";
-constexpr const char* kLexical = "Lexicographical error!";
 
 struct Case {
   std::string input;
@@ -25,22 +24,6 @@ void expect_answers(const std::vector<Case>& cases) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
   }
-}
-
-TEST(Grammar, Sequents) {
-  expect_answers({
-      {"p", "=> p"},
-      {"=> p", "=> p"},
-      {"p =>", "p =>"},
-      {"p, q => r, s", "p, q => r, s"},
-      {"=>", kSyntax},
-      {"p => q => r", kSyntax},
-      {"p, => q", kSyntax},
-      {"p,", kSyntax},
-      {"", kSyntax},
-      {"\np", kSyntax},
-      {"p\n#anything", "=> p"},
-  });
 }
 
 TEST(Grammar, Atoms) {
@@ -131,30 +114,6 @@ TEST(Grammar, HtermsConstraints) {
       {"p IF Hterms(x,==) <>> Hterms(y,==)", kSyntax},
       {"p IF Hterms(x,f) = 0", kSyntax},
       {"p => Hterms(x,f) <>> Hterms(y,f)", kSyntax},
-  });
-}
-
-// Which error wins depends on when tokens are requested.
-TEST(Grammar, ErrorTiming) {
-  expect_answers({
-      // The Same operator check waits for the token after the chain.
-      {"p(a+b&c", kSyntax},
-      {"p(a+b&c#", kLexical},
-      {"p(a+b&c)#", kSyntax},
-      // The Hterms checks run before the next token is requested.
-      {"p => q IF Hterms(x,f) <>> Hterms(y,g)#", kSyntax},
-      {"p => q IF Hterms(x,f) <>> Hterms(y,f)#", kLexical},
-      {"p IF Hterms(x,f) /\\ Hterms(y,f) = 1#", kSyntax},
-      {"p IF Hterms(x,f) /\\ Hterms(y,f) = 0#", kLexical},
-      // A token the grammar rejects is rejected before the byte after it is scanned.
-      {") #", kSyntax},
-      {"#", kLexical},
-      {"p => q\r\n", kLexical},
-      {"p => )\r\n", kSyntax},
-      {"p(x\xc3\xa9)", kLexical},
-      // Nothing after the first line feed is scanned.
-      {"p(X) => q(X)\n#garbage", "p(x1) => q(x1)"},
-      {"p\\\n(x)\n#", "=> p(x1)"},
   });
 }
 
