@@ -30,7 +30,7 @@ TEST(ByteArena, AppendsAcrossBlocksAndReadsBackAnyWindow) {
       {0, 1}, {1, text.size() + 1}, {block - 3, block + 3}, {block, 2 * block}, {5, 5}};
   for (const auto& [begin, end] : windows) {
     const std::string expected =
-        begin == 0 ? "#" + text.substr(0, end - 1) : text.substr(begin - 1, end - begin);
+        begin == 0 ? std::string("#").append(text, 0, end - 1) : text.substr(begin - 1, end - begin);
     EXPECT_EQ(read_back(a, begin, end), expected) << begin << ".." << end;
   }
   a[block] = '!';

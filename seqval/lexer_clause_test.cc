@@ -34,7 +34,7 @@ std::string tokens(scan_buffer& buf) {
       return out + "ERROR";
     }
     out += kind_name(t.kind);
-    if (!t.text.empty()) out += "(" + std::string(t.text) + ")";
+    if (!t.text.empty()) out.append("(").append(t.text).append(")");
     if (t.kind == token_kind::EOL) return out;
   }
 }

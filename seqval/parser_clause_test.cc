@@ -128,18 +128,18 @@ TEST(Grammar, NoDepthOrLengthLimit) {
   const std::size_t n = 200000;
   // Each input is written without blanks or variables, so its text is the input behind "=> ".
   const std::vector<std::string> inputs = {
-      "p(" + repeat("f(", n) + "a" + repeat(")", n) + ")",
-      "p(a+" + repeat("(a+", n) + "a" + repeat(")", n) + ")",
-      "p(" + repeat("-", n) + "a)",
-      "p(a" + repeat("%", n) + ")",
-      "p(a" + repeat("*a", n) + ")",
-      "p(a" + repeat(",a", n) + ")",
-      "p" + repeat(", p", n),
+      std::string("p(") + repeat("f(", n) + "a" + repeat(")", n) + ")",
+      std::string("p(a+") + repeat("(a+", n) + "a" + repeat(")", n) + ")",
+      std::string("p(") + repeat("-", n) + "a)",
+      std::string("p(a") + repeat("%", n) + ")",
+      std::string("p(a") + repeat("*a", n) + ")",
+      std::string("p(a") + repeat(",a", n) + ")",
+      std::string("p") + repeat(", p", n),
   };
   for (const std::string& input : inputs) {
     const Outcome o = check(input + "\n");
     EXPECT_EQ(o.out.size(), input.size() + 3);
-    EXPECT_TRUE(o.out == "=> " + input) << input.substr(0, 40);
+    EXPECT_TRUE(o.out == std::string("=> ") + input) << input.substr(0, 40);
   }
 }
 

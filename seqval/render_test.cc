@@ -10,6 +10,12 @@
 namespace seqval {
 namespace {
 
+// `prefix` followed by the decimal digits of `n`.
+std::string numbered(std::string prefix, std::uint64_t n) {
+  prefix += std::to_string(n);
+  return prefix;
+}
+
 TEST(FindVar, NumbersByFirstAppearanceAndRestartsAfterReset) {
   Renderer r;
   const std::vector<std::pair<std::string, std::uint64_t>> calls = {
@@ -23,8 +29,8 @@ TEST(FindVar, NumbersByFirstAppearanceAndRestartsAfterReset) {
 TEST(FindVar, KeepsNumbersWhileTheTableGrows) {
   Renderer r;
   const std::uint64_t n = 100000;
-  for (std::uint64_t i = 1; i <= n; ++i) ASSERT_EQ(r.find_var("x" + std::to_string(i * 7)), i);
-  for (std::uint64_t i = n; i >= 1; --i) ASSERT_EQ(r.find_var("x" + std::to_string(i * 7)), i);
+  for (std::uint64_t i = 1; i <= n; ++i) ASSERT_EQ(r.find_var(numbered("x", i * 7)), i);
+  for (std::uint64_t i = n; i >= 1; --i) ASSERT_EQ(r.find_var(numbered("x", i * 7)), i);
   EXPECT_EQ(r.find_var("new"), n + 1);
 }
 
@@ -106,8 +112,8 @@ TEST(Renderer, WritesLongTextsInPiecesThatAddUp) {
   std::vector<Text> terms;
   std::vector<Slot> commas;
   for (int i = 1; i <= n; ++i) {
-    terms.push_back(r.variable(r.add_variable("v" + std::to_string(i))));
-    expected += "x" + std::to_string(i) + (i < n ? "," : ")");
+    terms.push_back(r.variable(r.add_variable(numbered("v", i))));
+    expected.append(numbered("x", i)).append(i < n ? "," : ")");
     if (i < n) commas.push_back(r.add_slot());
   }
   const Slot r_par = r.add_slot();
