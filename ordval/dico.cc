@@ -1,13 +1,6 @@
 #include "ordval/dico.h"
 
-#include <algorithm>
-
 namespace ordval {
-
-const NameList& empty_list() {
-  static const NameList empty = std::make_shared<const std::vector<std::string>>();
-  return empty;
-}
 
 std::uint32_t name_hash(std::string_view name) {
   std::uint32_t h = 0;
@@ -15,30 +8,74 @@ std::uint32_t name_hash(std::string_view name) {
   return h & 0x3FFFFFFFu;
 }
 
-op_table::op_table(std::size_t n) : buckets_(std::clamp<std::size_t>(n, 1, kMaxBuckets)) {}
+name_id name_pool::intern(std::string_view name) {
+  if (auto it = ids_.find(name); it != ids_.end()) return it->second;
+  const auto id = static_cast<name_id>(texts_.size());
+  texts_.emplace_back(name);
+  hashes_.push_back(name_hash(name));
+  ids_.emplace(texts_.back(), id);
+  return id;
+}
 
-const prec_entry* op_table::find(std::string_view name) const {
-  const bucket& b = buckets_[name_hash(name) % buckets_.size()];
+name_id name_pool::lookup(std::string_view name) const {
+  auto it = ids_.find(name);
+  return it == ids_.end() ? kNone : it->second;
+}
+
+name_list list_arena::prepend(const std::vector<name_id>& names, name_list tail) {
+  for (auto it = names.rbegin(); it != names.rend(); ++it) tail = cons(*it, tail);
+  return tail;
+}
+
+std::vector<name_id> list_arena::to_vector(name_list l) const {
+  std::vector<name_id> v;
+  for (; l != 0; l = tail(l)) v.push_back(head(l));
+  return v;
+}
+
+op_table::op_table(const name_pool& names, std::size_t n)
+    : names_(&names), buckets_(std::clamp<std::size_t>(n, 1, kMaxBuckets)) {
+  touched_.assign(buckets_.size(), 0);
+}
+
+const prec_entry* op_table::find(name_id name) const {
+  const bucket& b = buckets_[bucket_of(name)];
   for (auto it = b.rbegin(); it != b.rend(); ++it)
     if (it->name == name) return &it->entry;
   return nullptr;
 }
 
-void op_table::add(std::string name, prec_entry entry) {
-  std::size_t i = name_hash(name) % buckets_.size();
-  buckets_[i].push_back({std::move(name), std::move(entry)});
+std::pair<std::size_t, std::size_t> op_table::position(name_id name) const {
+  const std::size_t b = bucket_of(name);
+  const bucket& bk = buckets_[b];
+  for (std::size_t i = bk.size(); i-- > 0;)
+    if (bk[i].name == name) return {b, bk.size() - 1 - i};
+  return {b, bk.size()};
+}
+
+void op_table::save(std::size_t b) {
+  if (!journal_on_ || touched_[b] == generation_) return;
+  touched_[b] = generation_;
+  saved_buckets_.push_back({b, buckets_[b], saved_arrays_.size()});
+}
+
+void op_table::add(name_id name, prec_entry entry) {
+  const std::size_t b = bucket_of(name);
+  save(b);
+  buckets_[b].push_back({name, entry});
   ++size_;
   if (size_ > 2 * buckets_.size()) grow();
 }
 
-void op_table::remove(std::string_view name) {
-  bucket& b = buckets_[name_hash(name) % buckets_.size()];
-  for (auto it = b.rbegin(); it != b.rend(); ++it) {
-    if (it->name == name) {
-      b.erase(std::next(it).base());
-      --size_;
-      return;
-    }
+void op_table::remove(name_id name) {
+  const std::size_t b = bucket_of(name);
+  bucket& bk = buckets_[b];
+  for (std::size_t i = bk.size(); i-- > 0;) {
+    if (bk[i].name != name) continue;
+    save(b);
+    bk.erase(bk.begin() + static_cast<std::ptrdiff_t>(i));
+    --size_;
+    return;
   }
 }
 
@@ -48,34 +85,157 @@ void op_table::clear() {
 }
 
 void op_table::grow() {
-  std::size_t n = buckets_.size();
+  const std::size_t n = buckets_.size();
   if (n >= kMaxBuckets) return;
-  std::size_t m = std::min(2 * n + 1, kMaxBuckets);
+  const std::size_t m = std::min(2 * n + 1, kMaxBuckets);
+  if (journal_on_) saved_arrays_.push_back(buckets_);
   std::vector<bucket> fresh(m);
   // Old buckets in index order, each from back to front, each binding to the front of its new
   // bucket: bindings from one old bucket keep their relative order.
-  for (bucket& b : buckets_)
-    for (binding& x : b) {
-      std::size_t i = name_hash(x.name) % m;
-      fresh[i].push_back(std::move(x));
-    }
+  for (const bucket& b : buckets_)
+    for (const binding& x : b) fresh[names_->hash(x.name) % m].push_back(x);
   buckets_ = std::move(fresh);
+  // Bucket indices mean something else now: every bucket counts as untouched again.
+  ++generation_;
+  touched_.assign(m, 0);
 }
 
-void op_table::iter(const std::function<void(const std::string&, const prec_entry&)>& f) const {
-  // The bucket array is fixed now; `f` may only touch bucket contents, never grow the table,
-  // because each callback replaces the binding it visits.
-  const std::size_t n = buckets_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (buckets_[i].empty()) continue;
-    const bucket snapshot = buckets_[i];
-    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it) f(it->name, it->entry);
+void op_table::begin_journal() {
+  saved_size_ = size_;
+  saved_buckets_.clear();
+  saved_arrays_.clear();
+  ++generation_;
+}
+
+void op_table::undo_journal() {
+  // The first array replaced by growth already holds every change made before that growth,
+  // so later bucket saves are moot once it is back.
+  std::size_t arrays = saved_arrays_.size();
+  if (arrays > 0) {
+    buckets_ = std::move(saved_arrays_.front());
+    arrays = 0;
+  }
+  for (auto it = saved_buckets_.rbegin(); it != saved_buckets_.rend(); ++it)
+    if (it->array == arrays) buckets_[it->index] = std::move(it->contents);
+  touched_.assign(buckets_.size(), 0);
+  size_ = saved_size_;
+  begin_journal();
+}
+
+bool above_index::pair_set::contains(std::uint64_t key) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = slot(key);; i = (i + 1) & mask) {
+    if (slots_[i] == key) return true;
+    if (slots_[i] == kEmpty) return false;
   }
 }
 
+void above_index::pair_set::insert(std::uint64_t key) {
+  if (2 * (count_ + 1) > slots_.size()) rehash(64 - shift_ + 1);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = slot(key);
+  while (slots_[i] != kEmpty) {
+    if (slots_[i] == key) return;
+    i = (i + 1) & mask;
+  }
+  slots_[i] = key;
+  ++count_;
+}
+
+void above_index::pair_set::erase(std::uint64_t key) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = slot(key);
+  while (slots_[i] != key) {
+    if (slots_[i] == kEmpty) return;
+    i = (i + 1) & mask;
+  }
+  // Backward-shift deletion keeps every probe sequence unbroken without tombstones.
+  for (std::size_t j = (i + 1) & mask; slots_[j] != kEmpty; j = (j + 1) & mask) {
+    const std::size_t home = slot(slots_[j]);
+    const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (between) continue;
+    slots_[i] = slots_[j];
+    i = j;
+  }
+  slots_[i] = kEmpty;
+  --count_;
+}
+
+void above_index::pair_set::rehash(std::size_t bits) {
+  std::vector<std::uint64_t> old = std::move(slots_);
+  slots_.assign(std::size_t{1} << bits, kEmpty);
+  shift_ = static_cast<int>(64 - bits);
+  count_ = 0;
+  for (std::uint64_t k : old)
+    if (k != kEmpty) insert(k);
+}
+
+void above_index::add(name_id k, name_id e) {
+  pairs_.insert(key(k, e));
+  if (above_.size() <= e) above_.resize(e + 1);
+  above_[e].push_back(k);
+  journal_.push_back(key(k, e));
+}
+
+const std::vector<name_id>& above_index::above(name_id e) const {
+  static const std::vector<name_id> none;
+  return e < above_.size() ? above_[e] : none;
+}
+
+void above_index::undo_journal() {
+  // Additions are undone last first, so each one is at the back of its list.
+  for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
+    pairs_.erase(*it);
+    above_[static_cast<name_id>(*it)].pop_back();
+  }
+  journal_.clear();
+}
+
+namespace {
+
+// The bucket count a table of n buckets ends with after `count` bindings are added to it.
+std::size_t grown(std::size_t n, std::size_t count) {
+  while (count > 2 * n && n < op_table::kMaxBuckets) n = std::min(2 * n + 1, op_table::kMaxBuckets);
+  return n;
+}
+
+// Clears dst, then adds every binding of src in src's iteration order.
 void transf_dict(const op_table& src, op_table& dst) {
   dst.clear();
-  src.iter([&](const std::string& name, const prec_entry& e) { dst.add(name, e); });
+  src.iter([&](name_id name, const prec_entry& e) { dst.add(name, e); });
+}
+
+}  // namespace
+
+Dico::Dico() : main_dict(names, 11) {}
+
+void Dico::snapshot() {
+  main_dict.begin_journal();
+  above.begin_journal();
+  changed_.clear();
+  buckets_before_ = main_dict.bucket_count();
+  backup_before_ = backup_buckets;
+  backup_buckets = grown(backup_buckets, main_dict.size());
+}
+
+void Dico::rollback() {
+  // Copying a table into one of the same bucket count reverses every bucket, and copying it
+  // back reverses them again: then undoing the line's changes gives exactly the same order.
+  const std::size_t buckets_now = main_dict.bucket_count();
+  const bool same_order = !main_dict.grew() && backup_before_ == buckets_before_;
+  main_dict.undo_journal();
+  above.undo_journal();
+  changed_.clear();
+  if (same_order) return;
+  // Otherwise the copies rearrange the buckets: make them for real.
+  op_table backup(names, backup_before_), restored(names, buckets_now);
+  backup.set_journal(false);
+  restored.set_journal(false);
+  transf_dict(main_dict, backup);
+  transf_dict(backup, restored);
+  main_dict = std::move(restored);
+  main_dict.set_journal(true);
+  main_dict.begin_journal();
 }
 
 }  // namespace ordval

@@ -1,92 +1,270 @@
 // The operator table of ordval and the state kept from one input line to the next.
+//
+// The table's iteration order is part of the program's output, so it follows fixed rules: a
+// name's bucket is its hash modulo the bucket count, new bindings go to the front of their
+// bucket, the table grows from N to 2N + 1 buckets (at most 4194303) when it holds more than 2N
+// bindings, and iteration visits buckets in index order, each from front to back.
+//
+// A line's cost depends on what the line changes, not on the size of the table: names are
+// interned, lists are immutable and share their tails, an index answers "who lies above y",
+// and a per-line journal undoes a failing line instead of copying the table twice per line.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ordval {
 
-// An immutable list of operator names. Entries never change a list in place: every update
-// builds a new one, so a table and its copy may share lists.
-using NameList = std::shared_ptr<const std::vector<std::string>>;
-
-// Returns the shared empty list.
-const NameList& empty_list();
-
-// What an operator knows: the operators equivalent to it (itself excluded) and every operator
-// strictly below it.
-struct prec_entry {
-  NameList equivalents = empty_list();
-  NameList lower = empty_list();
-
-  // True for the pair of two empty lists, the entry of an operator without a binding.
-  bool empty() const { return equivalents->empty() && lower->empty(); }
-};
+using name_id = std::uint32_t;
 
 // Hash of a name: h = h * 19 + byte over all bytes, modulo 2^32, keeping the low 30 bits.
 std::uint32_t name_hash(std::string_view name);
 
-// A chained hash table from operator name to prec_entry whose iteration order is part of the
-// program's output: buckets in index order, each from front to back. New bindings go to the
-// front of their bucket.
+// Every name met so far, each with a small id and its hash computed once.
+class name_pool {
+ public:
+  // The id of `name`, allocated on first sight.
+  name_id intern(std::string_view name);
+  // The id of `name`, or kNone when it was never interned.
+  name_id lookup(std::string_view name) const;
+  const std::string& text(name_id id) const { return texts_[id]; }
+  std::uint32_t hash(name_id id) const { return hashes_[id]; }
+  std::size_t size() const { return texts_.size(); }
+
+  static constexpr name_id kNone = 0xFFFFFFFF;
+
+ private:
+  std::deque<std::string> texts_;  // a deque keeps the views in ids_ valid as it grows
+  std::vector<std::uint32_t> hashes_;
+  std::unordered_map<std::string_view, name_id> ids_;
+};
+
+// An immutable list of names: 0 is the empty list, anything else a node of a list_arena.
+using name_list = std::uint32_t;
+
+// Storage of all lists. Lists are only ever built by putting a name in front of an existing
+// list, so lists share their tails and are never changed in place.
+class list_arena {
+ public:
+  name_list cons(name_id head, name_list tail) {
+    nodes_.push_back({head, tail});
+    return static_cast<name_list>(nodes_.size() - 1);
+  }
+  name_id head(name_list l) const { return nodes_[l].head; }
+  name_list tail(name_list l) const { return nodes_[l].tail; }
+
+  // Builds the list of `names` (first element first) in front of `tail`.
+  name_list prepend(const std::vector<name_id>& names, name_list tail);
+  // The names of `l`, first to last.
+  std::vector<name_id> to_vector(name_list l) const;
+
+ private:
+  struct node {
+    name_id head;
+    name_list tail;
+  };
+  std::vector<node> nodes_{node{0, 0}};
+};
+
+// What an operator knows: the operators equivalent to it (itself excluded) and every operator
+// strictly below it.
+struct prec_entry {
+  name_list equivalents = 0;
+  name_list lower = 0;
+
+  // True for the pair of two empty lists, the entry of an operator without a binding.
+  bool empty() const { return equivalents == 0 && lower == 0; }
+};
+
+// The chained hash table from operator to prec_entry, with a journal that can undo every
+// change made since the last call of begin_journal().
 class op_table {
  public:
   static constexpr std::size_t kMaxBuckets = 4194303;
 
-  // An empty table with max(1, min(n, kMaxBuckets)) buckets.
-  explicit op_table(std::size_t n);
+  // An empty table with max(1, min(n, kMaxBuckets)) buckets, hashing names of `names`.
+  op_table(const name_pool& names, std::size_t n);
 
   std::size_t size() const { return size_; }
   std::size_t bucket_count() const { return buckets_.size(); }
 
-  // The entry of the first binding of `name`, or nullptr when it has none.
-  const prec_entry* find(std::string_view name) const;
+  // The entry of `name`'s first binding, or nullptr when it has none.
+  const prec_entry* find(name_id name) const;
 
   // Puts (name, entry) at the front of its bucket without looking for an existing binding,
-  // then grows the table when it holds more than twice as many bindings as buckets.
-  void add(std::string name, prec_entry entry);
+  // then grows the table if it holds more than twice as many bindings as buckets.
+  void add(name_id name, prec_entry entry);
 
   // Deletes the first binding of `name`; does nothing when there is none.
-  void remove(std::string_view name);
+  void remove(name_id name);
 
   // Empties every bucket; the bucket count stays.
   void clear();
 
-  // Calls f(name, entry) for each binding in iteration order. A bucket's bindings are taken
-  // when the visit reaches it, so f may remove the binding it is given and add bindings to the
-  // current or an earlier bucket without disturbing the visit; the bucket array is fixed when
-  // the visit starts. An exception from f ends the visit and propagates.
-  void iter(const std::function<void(const std::string&, const prec_entry&)>& f) const;
+  // Rebinds, as one visit of the table would, every bound name of `names` to new_entry(name,
+  // old entry): within each bucket the rebound names are taken front to back and each is put
+  // at the front, so they end in front of the bucket in the reverse of that order. Buckets are
+  // independent, so only the buckets holding such names are touched. A name listed twice is
+  // rebound once; names without a binding are skipped.
+  template <class F>
+  void rebind_each(const std::vector<name_id>& names, F&& new_entry);
+
+  // Calls f(name, entry) for every binding in iteration order. f must not change the table.
+  template <class F>
+  void iter(F&& f) const {
+    for (std::size_t b = 0; b < buckets_.size(); ++b)
+      for (auto it = buckets_[b].rbegin(); it != buckets_[b].rend(); ++it) f(it->name, it->entry);
+  }
+
+  // Where `name`'s binding comes in iteration order, as (bucket, place from the front); only
+  // meaningful to compare two bound names.
+  std::pair<std::size_t, std::size_t> position(name_id name) const;
+
+  // Forgets the journal and starts recording changes afresh.
+  void begin_journal();
+  // Turns recording on or off; a table that is never rolled back needs none.
+  void set_journal(bool on) { journal_on_ = on; }
+  // Undoes every change recorded since begin_journal(), growth included.
+  void undo_journal();
+  // Whether the table grew since begin_journal().
+  bool grew() const { return !saved_arrays_.empty(); }
 
  private:
   struct binding {
-    std::string name;
+    name_id name;
     prec_entry entry;
   };
   // Each bucket is stored back to front, so adding at the front is a push_back.
   using bucket = std::vector<binding>;
+  struct saved_bucket {
+    std::size_t index;
+    bucket contents;
+    std::size_t array;  // how many arrays were saved when this bucket was
+  };
 
+  std::size_t bucket_of(name_id name) const { return names_->hash(name) % buckets_.size(); }
+  void save(std::size_t b);
   void grow();
 
+  const name_pool* names_;
   std::size_t size_ = 0;
   std::vector<bucket> buckets_;
+
+  bool journal_on_ = true;
+  std::size_t saved_size_ = 0;
+  std::vector<saved_bucket> saved_buckets_;
+  std::vector<std::vector<bucket>> saved_arrays_;  // bucket arrays replaced by growth
+  std::vector<std::uint64_t> touched_;              // per bucket: journal generation last saved
+  std::uint64_t generation_ = 1;
+
+  std::vector<name_id> scratch_;
+  std::vector<std::uint64_t> mark_;  // per name: generation of the current rebind_each
+  std::uint64_t rebind_generation_ = 0;
 };
 
-// Makes dst a copy of src: clears dst, then adds every binding of src in src's iteration
-// order (dst grows as adding requires, so with equal bucket counts each bucket comes out
-// reversed).
-void transf_dict(const op_table& src, op_table& dst);
+// Which operators lie above which: the set of pairs (k, e) with e in k's lower list, and for
+// each e the operators k above it in the order they became so. Lower lists only ever grow
+// while a line is applied, so the index is only added to; undo pops the additions.
+class above_index {
+ public:
+  bool below(name_id e, name_id k) const { return pairs_.contains(key(k, e)); }
+  // Records that e is in k's lower list; the caller makes sure it was not before.
+  void add(name_id k, name_id e);
+  // The operators that have e in their lower lists.
+  const std::vector<name_id>& above(name_id e) const;
 
-// Everything ordval keeps across lines. One per run; tests make as many as they like.
+  void begin_journal() { journal_.clear(); }
+  void undo_journal();
+
+ private:
+  static std::uint64_t key(name_id k, name_id e) { return std::uint64_t{k} << 32 | e; }
+
+  // An open-addressing set of pairs with linear probing: 8 bytes a slot, at most half full.
+  class pair_set {
+   public:
+    bool contains(std::uint64_t key) const;
+    void insert(std::uint64_t key);
+    void erase(std::uint64_t key);
+
+   private:
+    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+    std::size_t slot(std::uint64_t key) const {
+      return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    void rehash(std::size_t bits);
+    std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(16, kEmpty);
+    int shift_ = 60;
+    std::size_t count_ = 0;
+  };
+  pair_set pairs_;
+  std::vector<std::vector<name_id>> above_;
+  std::vector<std::uint64_t> journal_;
+};
+
+// Everything ordval keeps across lines, and the per-line snapshot and rollback. One per run;
+// two Dicos are independent.
 struct Dico {
-  op_table main_dict{11};
-  op_table backup_dict{11};
+  Dico();
+
+  name_pool names;
+  list_arena lists;
+  op_table main_dict;
+  above_index above;
   long long line_no = -1;
+  // The backup table is never built unless a rollback needs it: only its bucket count, which
+  // decides the order a restore produces, is followed.
+  std::size_t backup_buckets = 11;
+
+  // The snapshot before a line: what copying the table into the backup would do.
+  void snapshot();
+  // Puts the table back as copying the backup into it would: the same bindings as at the
+  // snapshot, in the order that copy produces.
+  void rollback();
+  // Names bound or rebound since the snapshot.
+  const std::vector<name_id>& changed() const { return changed_; }
+  void note_changed(name_id name) { changed_.push_back(name); }
+
+ private:
+  std::size_t backup_before_ = 11;
+  std::size_t buckets_before_ = 11;
+  std::vector<name_id> changed_;
 };
+
+template <class F>
+void op_table::rebind_each(const std::vector<name_id>& names, F&& new_entry) {
+  ++rebind_generation_;
+  if (mark_.size() < names_->size()) mark_.resize(names_->size(), 0);
+  scratch_.clear();
+  for (name_id n : names) {
+    if (mark_[n] == rebind_generation_) continue;
+    mark_[n] = rebind_generation_;
+    scratch_.push_back(static_cast<name_id>(bucket_of(n)));
+  }
+  std::sort(scratch_.begin(), scratch_.end());
+  scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
+  std::vector<binding> rebound;
+  for (std::size_t b : scratch_) {
+    bucket& bk = buckets_[b];
+    rebound.clear();
+    // Front to back is the visiting order.
+    for (std::size_t i = bk.size(); i-- > 0;)
+      if (mark_[bk[i].name] == rebind_generation_)
+        rebound.push_back({bk[i].name, new_entry(bk[i].name, bk[i].entry)});
+    if (rebound.empty()) continue;
+    save(b);
+    // The kept bindings keep their relative order behind the rebound ones.
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < bk.size(); ++i)
+      if (mark_[bk[i].name] != rebind_generation_) bk[keep++] = bk[i];
+    bk.resize(keep);
+    for (const binding& r : rebound) bk.push_back(r);
+  }
+}
 
 }  // namespace ordval

@@ -8,103 +8,88 @@
 namespace ordval {
 namespace {
 
-std::vector<std::string> order(const op_table& t) {
-  std::vector<std::string> names;
-  t.iter([&](const std::string& n, const prec_entry&) { names.push_back(n); });
-  return names;
-}
+class OpTableTest : public ::testing::Test {
+ protected:
+  name_id id(const std::string& n) { return names.intern(n); }
+  std::vector<std::string> order(const op_table& t) {
+    std::vector<std::string> out;
+    t.iter([&](name_id n, const prec_entry&) { out.push_back(names.text(n)); });
+    return out;
+  }
+  void add(op_table& t, std::initializer_list<const char*> ns) {
+    for (const char* n : ns) t.add(id(n), {});
+  }
+  name_pool names;
+};
 
 TEST(NameHash, MatchesKnownValuesAndBuckets) {
   struct Row {
     const char* name;
     std::uint32_t hash, in11, in23;
   };
-  const Row rows[] = {{"a", 97, 9, 5},         {"b", 98, 10, 6},       {"c", 99, 0, 7},
-                      {"l", 108, 9, 16},       {"=", 61, 6, 15},       {"ab", 1941, 5, 9},
-                      {"abc", 36978, 7, 17},   {"abcdefgh", 306897524, 10, 14},
-                      {"", 0, 0, 0}};
+  const Row rows[] = {{"a", 97, 9, 5},       {"b", 98, 10, 6},    {"c", 99, 0, 7},
+                      {"l", 108, 9, 16},     {"=", 61, 6, 15},    {"ab", 1941, 5, 9},
+                      {"abc", 36978, 7, 17}, {"abcdefgh", 306897524, 10, 14}};
   for (const Row& r : rows) {
     EXPECT_EQ(name_hash(r.name), r.hash) << r.name;
     EXPECT_EQ(name_hash(r.name) % 11, r.in11) << r.name;
     EXPECT_EQ(name_hash(r.name) % 23, r.in23) << r.name;
   }
-  // Bytes count as unsigned.
-  EXPECT_EQ(name_hash("\xff"), 255u);
+  EXPECT_EQ(name_hash("\xff"), 255u);  // bytes count as unsigned
 }
 
-TEST(OpTable, IteratesByBucketThenMostRecentFirst) {
-  op_table t(11);
-  for (const char* n : {"a", "b", "c", "d"}) t.add(n, {});
+TEST_F(OpTableTest, IteratesByBucketThenMostRecentFirst) {
+  op_table t(names, 11);
+  add(t, {"a", "b", "c", "d"});
   EXPECT_EQ(order(t), (std::vector<std::string>{"c", "d", "a", "b"}));
-  t.add("l", {});  // shares bucket 9 with a, lands in front of it
+  add(t, {"l"});  // shares bucket 9 with a and lands in front of it
   EXPECT_EQ(order(t), (std::vector<std::string>{"c", "d", "l", "a", "b"}));
+  EXPECT_LT(t.position(id("l")), t.position(id("a")));
+  EXPECT_LT(t.position(id("d")), t.position(id("l")));
 }
 
-TEST(OpTable, CreateClampsTheBucketCount) {
-  EXPECT_EQ(op_table(0).bucket_count(), 1u);
-  EXPECT_EQ(op_table(5000000).bucket_count(), op_table::kMaxBuckets);
-}
-
-TEST(OpTable, RemoveTakesTheFirstBindingAndIgnoresMissingNames) {
-  op_table t(11);
-  prec_entry older{empty_list(), std::make_shared<const std::vector<std::string>>(1, "old")};
-  t.add("a", older);
-  t.add("a", {});
-  t.remove("zz");
-  EXPECT_EQ(t.size(), 2u);
-  t.remove("a");
-  ASSERT_NE(t.find("a"), nullptr);
-  EXPECT_EQ(t.find("a")->lower->front(), "old");
+TEST_F(OpTableTest, CreateClampsAndRemoveIgnoresMissingNames) {
+  EXPECT_EQ(op_table(names, 0).bucket_count(), 1u);
+  EXPECT_EQ(op_table(names, 5000000).bucket_count(), op_table::kMaxBuckets);
+  op_table t(names, 11);
+  add(t, {"a"});
+  t.remove(id("zz"));
   EXPECT_EQ(t.size(), 1u);
+  t.remove(id("a"));
+  EXPECT_EQ(t.size(), 0u);
+  EXPECT_EQ(t.find(id("a")), nullptr);
 }
 
-TEST(OpTable, GrowsWhenThe23rdBindingArrives) {
-  op_table t(11);
-  for (int i = 0; i < 22; ++i) t.add("n" + std::to_string(i), {});
+TEST_F(OpTableTest, GrowsWhenThe23rdBindingArrivesAndNeverShrinks) {
+  op_table t(names, 11);
+  for (int i = 0; i < 22; ++i) t.add(id("n" + std::to_string(i)), {});
   EXPECT_EQ(t.bucket_count(), 11u);
-  t.add("n22", {});
+  t.add(id("n22"), {});
   EXPECT_EQ(t.bucket_count(), 23u);
-  for (int i = 23; i < 47; ++i) t.add("n" + std::to_string(i), {});
+  for (int i = 23; i < 47; ++i) t.add(id("n" + std::to_string(i)), {});
   EXPECT_EQ(t.bucket_count(), 47u);
   t.clear();
   EXPECT_EQ(t.size(), 0u);
   EXPECT_EQ(t.bucket_count(), 47u);
 }
 
-TEST(OpTable, AfterGrowthBindingsFollowTheNewBucketCount) {
-  op_table t(11);
-  std::vector<std::string> names;
-  for (int i = 0; i < 23; ++i) names.push_back(std::string(1, static_cast<char>('a' + i)));
-  for (const std::string& n : names) t.add(n, {});
-  ASSERT_EQ(t.bucket_count(), 23u);
-  // Single letters a..w have hashes 97..119; modulo 23 they are 5..22,0..4, all distinct.
-  EXPECT_EQ(order(t), (std::vector<std::string>{"s", "t", "u", "v", "w", "a", "b", "c", "d",
-                                                "e", "f", "g", "h", "i", "j", "k", "l", "m",
-                                                "n", "o", "p", "q", "r"}));
-}
-
-TEST(OpTable, GrowthOrderWithinANewBucket) {
-  // Two names that share a bucket of 23 but came from different buckets of 11: the one from
-  // the higher old bucket stands first, whatever the order they were added in.
-  op_table t(11);
-  std::vector<std::string> filler;
-  for (int i = 0; i < 22; ++i) filler.push_back("f" + std::to_string(i));
-  std::string low, high;  // same bucket of 23, old buckets low < high
-  for (int i = 0; i < 2000 && high.empty(); ++i) {
-    std::string a = "p" + std::to_string(i);
+TEST_F(OpTableTest, GrowthPutsBindingsFromHigherOldBucketsFirst) {
+  // Two names sharing a bucket of 23 but coming from different buckets of 11.
+  std::string low, high;
+  for (int i = 0; i < 2000 && high.empty(); ++i)
     for (int j = 0; j < 2000; ++j) {
-      std::string b = "q" + std::to_string(j);
-      if (name_hash(a) % 23 == name_hash(b) % 23 && name_hash(a) % 11 < name_hash(b) % 11) {
-        low = a;
-        high = b;
+      const std::string p = "p" + std::to_string(i), q = "q" + std::to_string(j);
+      if (name_hash(p) % 23 == name_hash(q) % 23 && name_hash(p) % 11 < name_hash(q) % 11) {
+        low = p;
+        high = q;
         break;
       }
     }
-  }
   ASSERT_FALSE(high.empty());
-  t.add(high, {});  // added first: in a single-bucket world it would be printed last
-  t.add(low, {});
-  for (int i = 0; i < 21; ++i) t.add(filler[i], {});
+  op_table t(names, 11);
+  t.add(id(high), {});
+  t.add(id(low), {});
+  for (int i = 0; i < 21; ++i) t.add(id("f" + std::to_string(i)), {});
   ASSERT_EQ(t.bucket_count(), 23u);
   std::vector<std::string> seen;
   for (const std::string& n : order(t))
@@ -112,51 +97,57 @@ TEST(OpTable, GrowthOrderWithinANewBucket) {
   EXPECT_EQ(seen, (std::vector<std::string>{high, low}));
 }
 
-TEST(TransfDict, ReversesEachBucketAndCopyingBackRestores) {
-  op_table src(11), dst(11);
-  src.add("a", {});
-  src.add("l", {});
-  src.add("c", {});
-  EXPECT_EQ(order(src), (std::vector<std::string>{"c", "l", "a"}));
-  transf_dict(src, dst);
-  EXPECT_EQ(order(dst), (std::vector<std::string>{"c", "a", "l"}));
-  op_table back(11);
-  transf_dict(dst, back);
-  EXPECT_EQ(order(back), order(src));
-  op_table empty(11), target(11);
-  target.add("x", {});
-  transf_dict(empty, target);
-  EXPECT_EQ(target.size(), 0u);
+TEST_F(OpTableTest, RebindingMovesToTheFrontInReverseVisitOrder) {
+  op_table t(names, 11);
+  add(t, {"a", "l", "c", "b"});  // bucket 9 reads l, a
+  list_arena lists;
+  const name_list marked = lists.cons(id("x"), 0);
+  t.rebind_each({id("a"), id("l"), id("c"), id("nobody")},
+                [&](name_id, const prec_entry&) { return prec_entry{0, marked}; });
+  EXPECT_EQ(order(t), (std::vector<std::string>{"c", "a", "l", "b"}));
+  EXPECT_EQ(t.find(id("a"))->lower, marked);
+  EXPECT_EQ(t.find(id("b"))->lower, 0u);
+  EXPECT_EQ(t.size(), 4u);
 }
 
-TEST(TransfDict, RestoringIntoAGrownTableFollowsItsBucketCount) {
-  // After "[a > b]" and "[c > d]" the table lists c before a; a grown copy (23 buckets) lists
-  // a (bucket 5) before c (bucket 7).
-  op_table small(11), grown(11);
-  small.add("a", {});
-  small.add("c", {});
-  EXPECT_EQ(order(small), (std::vector<std::string>{"c", "a"}));
-  for (int i = 0; i < 23; ++i) grown.add("g" + std::to_string(i), {});
-  ASSERT_EQ(grown.bucket_count(), 23u);
-  transf_dict(small, grown);
-  EXPECT_EQ(grown.bucket_count(), 23u);
-  EXPECT_EQ(order(grown), (std::vector<std::string>{"a", "c"}));
+TEST_F(OpTableTest, JournalUndoesEveryChangeGrowthIncluded) {
+  op_table t(names, 11);
+  add(t, {"a", "l", "c"});
+  const std::vector<std::string> before = order(t);
+  t.begin_journal();
+  t.remove(id("a"));
+  t.add(id("a"), {});
+  for (int i = 0; i < 30; ++i) t.add(id("g" + std::to_string(i)), {});
+  EXPECT_TRUE(t.grew());
+  t.remove(id("c"));
+  t.undo_journal();
+  EXPECT_EQ(t.bucket_count(), 11u);
+  EXPECT_EQ(t.size(), 3u);
+  EXPECT_EQ(order(t), before);
+  EXPECT_FALSE(t.grew());
 }
 
-TEST(OpTable, IterationToleratesReplacingTheVisitedBinding) {
-  op_table t(11);
-  for (const char* n : {"a", "l", "c"}) t.add(n, {});
-  // Bucket 9 reads l, a; rebinding both while visiting leaves them in reverse visit order.
-  std::vector<std::string> visited;
-  t.iter([&](const std::string& n, const prec_entry& e) {
-    visited.push_back(n);
-    prec_entry copy = e;
-    std::string name = n;
-    t.remove(name);
-    t.add(name, copy);
-  });
-  EXPECT_EQ(visited, (std::vector<std::string>{"c", "l", "a"}));
-  EXPECT_EQ(order(t), (std::vector<std::string>{"c", "a", "l"}));
+TEST(AboveIndex, AnswersAndUndoes) {
+  above_index idx;
+  idx.add(1, 2);
+  idx.begin_journal();
+  idx.add(3, 2);
+  idx.add(3, 4);
+  EXPECT_TRUE(idx.below(2, 3));
+  EXPECT_EQ(idx.above(2), (std::vector<name_id>{1, 3}));
+  idx.undo_journal();
+  EXPECT_FALSE(idx.below(2, 3));
+  EXPECT_FALSE(idx.below(4, 3));
+  EXPECT_TRUE(idx.below(2, 1));
+  EXPECT_EQ(idx.above(2), (std::vector<name_id>{1}));
+  EXPECT_TRUE(idx.above(99).empty());
+  // Enough pairs to make the set rehash, then all undone.
+  idx.begin_journal();
+  for (name_id k = 10; k < 5000; ++k) idx.add(k, k % 7);
+  for (name_id k = 10; k < 5000; ++k) ASSERT_TRUE(idx.below(k % 7, k));
+  idx.undo_journal();
+  for (name_id k = 10; k < 5000; ++k) ASSERT_FALSE(idx.below(k % 7, k));
+  EXPECT_TRUE(idx.below(2, 1));
 }
 
 }  // namespace

@@ -1,98 +1,206 @@
 #include "ordval/relations.h"
 
-#include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace ordval {
 namespace {
 
-bool contains(const std::vector<std::string>& l, std::string_view name) {
-  return std::find(l.begin(), l.end(), name) != l.end();
-}
+// A set of names sized by its members, never by the table.
+class marks {
+ public:
+  void set(name_id n) { set_.insert(n); }
+  bool has(name_id n) const { return set_.count(n) != 0; }
 
-// The entry of `name`, or the pair of two empty lists when it has no binding.
-prec_entry lookup(const op_table& t, std::string_view name) {
-  const prec_entry* e = t.find(name);
+ private:
+  std::unordered_set<name_id> set_;
+};
+
+prec_entry lookup(const Dico& dico, name_id name) {
+  const prec_entry* e = dico.main_dict.find(name);
   return e ? *e : prec_entry{};
 }
 
-// Removing then adding moves the operator to the front of its bucket.
-void rebind(op_table& t, const std::string& name, prec_entry entry) {
-  t.remove(name);
-  t.add(name, std::move(entry));
+bool contains(const Dico& dico, name_list l, name_id name) {
+  for (; l != 0; l = dico.lists.tail(l))
+    if (dico.lists.head(l) == name) return true;
+  return false;
 }
 
-std::vector<std::string> cons(const std::string& head, const std::vector<std::string>& tail) {
-  std::vector<std::string> l;
-  l.reserve(tail.size() + 1);
-  l.push_back(head);
-  l.insert(l.end(), tail.begin(), tail.end());
-  return l;
+// my_union(low(k), gain) for an operator k whose lower list is `low`: the gain, then low minus
+// the gain. Sets `fresh` to the members of the gain that k did not have below it yet. When k
+// had none of the gain, its list is shared whole behind the gain; otherwise only the part
+// after the last one dropped is.
+name_list union_lower(Dico& dico, name_id k, name_list low, const std::vector<name_id>& gain,
+                      const marks& in_gain, std::vector<name_id>& fresh) {
+  fresh.clear();
+  for (name_id g : gain)
+    if (!dico.above.below(g, k)) fresh.push_back(g);
+  std::size_t shared = gain.size() - fresh.size();
+  if (shared == 0) return dico.lists.prepend(gain, low);
+  std::vector<name_id> kept = gain;
+  for (; shared > 0; low = dico.lists.tail(low)) {
+    const name_id e = dico.lists.head(low);
+    if (in_gain.has(e))
+      --shared;
+    else
+      kept.push_back(e);
+  }
+  return dico.lists.prepend(kept, low);
+}
+
+// A new lower list with what k gains, remembered per old list: the operators of a class share
+// their lower list, so they share its new version and what they gain.
+struct lower_update {
+  name_list list;
+  std::vector<name_id> fresh;
+};
+using lower_memo = std::unordered_map<name_list, lower_update>;
+
+// Records in the index that k now has `fresh` below it.
+void index_lower(Dico& dico, name_id k, const std::vector<name_id>& fresh) {
+  for (name_id e : fresh) dico.above.add(k, e);
 }
 
 }  // namespace
 
-NameList my_union(const std::vector<std::string>& l1, const std::vector<std::string>& l2) {
-  auto result = std::make_shared<std::vector<std::string>>(l2);
-  std::unordered_set<std::string_view> seen(l2.begin(), l2.end());
-  for (const std::string& e : l1)
-    if (seen.insert(e).second) result->push_back(e);
-  return result;
+name_list my_union(Dico& dico, name_list l1, name_list l2) {
+  marks seen;
+  for (name_list l = l2; l != 0; l = dico.lists.tail(l)) seen.set(dico.lists.head(l));
+  // Elements of l1 kept, and the tail of l1 after the last one dropped, which can be shared.
+  std::vector<name_id> kept;
+  name_list shared = l1;
+  std::size_t kept_before_shared = 0;
+  for (name_list l = l1; l != 0; l = dico.lists.tail(l)) {
+    const name_id e = dico.lists.head(l);
+    if (seen.has(e)) {
+      shared = dico.lists.tail(l);
+      kept_before_shared = kept.size();
+      continue;
+    }
+    seen.set(e);
+    kept.push_back(e);
+  }
+  kept.resize(kept_before_shared);
+  if (l2 == 0 && kept.empty()) return shared;
+  if (shared == 0 && kept.empty()) return l2;
+  std::vector<name_id> front = dico.lists.to_vector(l2);
+  front.insert(front.end(), kept.begin(), kept.end());
+  return dico.lists.prepend(front, shared);
 }
 
-NameList except(std::string_view e, const NameList& l) {
-  auto it = std::find(l->begin(), l->end(), e);
-  if (it == l->end()) return l;
-  auto result = std::make_shared<std::vector<std::string>>(l->begin(), it);
-  result->insert(result->end(), std::next(it), l->end());
-  return result;
+name_list except(Dico& dico, name_id e, name_list l) {
+  std::vector<name_id> before;
+  for (name_list p = l; p != 0; p = dico.lists.tail(p)) {
+    if (dico.lists.head(p) == e) return dico.lists.prepend(before, dico.lists.tail(p));
+    before.push_back(dico.lists.head(p));
+  }
+  return l;
 }
 
-void add_prec_lt(Dico& dico, const std::string& x, const std::string& y) {
-  op_table& t = dico.main_dict;
-  const prec_entry ex = lookup(t, x), ey = lookup(t, y);
-  if (contains(*ey.lower, x)) return;
-  const NameList gain = my_union(cons(x, *ex.equivalents), *ex.lower);
-  t.remove(y);
-  t.iter([&](const std::string& k, const prec_entry& ek) {
-    if (contains(*ek.equivalents, y) || contains(*ek.lower, y))
-      rebind(t, k, {ek.equivalents, my_union(*ek.lower, *gain)});
+void add_prec_lt(Dico& dico, name_id x, name_id y) {
+  const prec_entry ex = lookup(dico, x), ey = lookup(dico, y);
+  if (dico.above.below(x, y)) return;
+  const name_list gain_list = my_union(dico, dico.lists.cons(x, ex.equivalents), ex.lower);
+  const std::vector<name_id> gain = dico.lists.to_vector(gain_list);
+  marks in_gain;
+  for (name_id g : gain) in_gain.set(g);
+
+  // The operators a visit of the table would rebind: those equivalent to y or above it.
+  std::vector<name_id> targets = dico.above.above(y);
+  for (name_list l = ey.equivalents; l != 0; l = dico.lists.tail(l))
+    targets.push_back(dico.lists.head(l));
+  std::erase(targets, y);
+
+  dico.main_dict.remove(y);
+  lower_memo memo;
+  dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
+    auto [it, first] = memo.try_emplace(e.lower);
+    lower_update& u = it->second;
+    if (first) u.list = union_lower(dico, k, e.lower, gain, in_gain, u.fresh);
+    index_lower(dico, k, u.fresh);
+    dico.note_changed(k);
+    return prec_entry{e.equivalents, u.list};
   });
-  t.add(y, {ey.equivalents, my_union(*ey.lower, *gain)});
+  std::vector<name_id> fresh;
+  const name_list low_y = union_lower(dico, y, ey.lower, gain, in_gain, fresh);
+  index_lower(dico, y, fresh);
+  dico.main_dict.add(y, {ey.equivalents, low_y});
+  dico.note_changed(y);
 }
 
-void add_prec_eq(Dico& dico, const std::string& x, const std::string& y) {
-  op_table& t = dico.main_dict;
-  const prec_entry ex = lookup(t, x), ey = lookup(t, y);
-  if (contains(*ey.equivalents, x) || contains(*ex.equivalents, y)) return;
-  const NameList joint_lower = my_union(*ex.lower, *ey.lower);
-  const NameList cls = my_union(cons(x, *ex.equivalents), cons(y, *ey.equivalents));
-  const NameList gain = my_union(*joint_lower, *cls);
-  t.remove(x);
-  t.remove(y);
-  t.iter([&](const std::string& k, const prec_entry& ek) {
-    if (contains(*cls, k))
-      rebind(t, k, {except(k, cls), joint_lower});
-    else if (contains(*ek.lower, x) || contains(*ek.lower, y))
-      rebind(t, k, {ek.equivalents, my_union(*ek.lower, *gain)});
+void add_prec_eq(Dico& dico, name_id x, name_id y) {
+  const prec_entry ex = lookup(dico, x), ey = lookup(dico, y);
+  if (contains(dico, ey.equivalents, x) || contains(dico, ex.equivalents, y)) return;
+  const name_list joint_lower = my_union(dico, ex.lower, ey.lower);
+  const name_list cls = my_union(dico, dico.lists.cons(x, ex.equivalents),
+                                 dico.lists.cons(y, ey.equivalents));
+  const name_list gain_list = my_union(dico, joint_lower, cls);
+  const std::vector<name_id> lower = dico.lists.to_vector(joint_lower);
+  const std::vector<name_id> gain = dico.lists.to_vector(gain_list);
+  marks in_gain, in_class;
+  for (name_id g : gain) in_gain.set(g);
+  for (name_list l = cls; l != 0; l = dico.lists.tail(l)) in_class.set(dico.lists.head(l));
+
+  dico.main_dict.remove(x);
+  dico.main_dict.remove(y);
+  // The operators a visit would rebind: the merged class and those above x or y.
+  std::vector<name_id> targets = dico.lists.to_vector(cls);
+  for (name_id k : dico.above.above(x)) targets.push_back(k);
+  for (name_id k : dico.above.above(y)) targets.push_back(k);
+  std::erase_if(targets, [&](name_id k) { return k == x || k == y; });
+
+  // What a member of the merged class gains: the joint lower list minus what it had.
+  auto class_gain = [&](name_id k, std::vector<name_id>& fresh) {
+    fresh.clear();
+    for (name_id e : lower)
+      if (!dico.above.below(e, k)) fresh.push_back(e);
+  };
+  lower_memo memo, class_memo;
+  dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
+    dico.note_changed(k);
+    if (in_class.has(k)) {
+      auto [it, first] = class_memo.try_emplace(e.lower);
+      if (first) class_gain(k, it->second.fresh);
+      index_lower(dico, k, it->second.fresh);
+      return prec_entry{except(dico, k, cls), joint_lower};
+    }
+    auto [it, first] = memo.try_emplace(e.lower);
+    lower_update& u = it->second;
+    if (first) u.list = union_lower(dico, k, e.lower, gain, in_gain, u.fresh);
+    index_lower(dico, k, u.fresh);
+    return prec_entry{e.equivalents, u.list};
   });
-  rebind(t, x, {except(x, cls), joint_lower});
-  rebind(t, y, {except(y, cls), joint_lower});
+  std::vector<name_id> fresh;
+  for (name_id k : {x, y}) {
+    dico.main_dict.remove(k);
+    dico.main_dict.add(k, {except(dico, k, cls), joint_lower});
+    class_gain(k, fresh);
+    index_lower(dico, k, fresh);
+    dico.note_changed(k);
+  }
 }
 
 void traiter_prec(Dico& dico, const std::vector<std::string>& left,
                   const std::vector<std::string>& right, std::string_view relation) {
+  void (*fact)(Dico&, name_id, name_id) = nullptr;
+  bool swap = false;
   if (relation == "<") {
-    for (const std::string& x : left)
-      for (const std::string& y : right) add_prec_lt(dico, x, y);
+    fact = add_prec_lt;
   } else if (relation == "=") {
-    for (const std::string& x : left)
-      for (const std::string& y : right) add_prec_eq(dico, x, y);
+    fact = add_prec_eq;
   } else if (relation == ">") {
-    for (const std::string& x : left)
-      for (const std::string& y : right) add_prec_lt(dico, y, x);
+    fact = add_prec_lt;
+    swap = true;
   } else {
     throw Failure{"traiter_prec: Erreur impossible !"};
+  }
+  std::vector<name_id> r;
+  r.reserve(right.size());
+  for (const std::string& name : right) r.push_back(dico.names.intern(name));
+  for (const std::string& name : left) {
+    const name_id x = dico.names.intern(name);
+    for (name_id y : r) swap ? fact(dico, y, x) : fact(dico, x, y);
   }
 }
 

@@ -1,7 +1,6 @@
 // Applying precedence relations to the operator table while keeping it transitively closed.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,18 +16,22 @@ struct Failure {
 };
 
 // A new list: l2, followed by the elements of l1 that it does not hold yet, in the order of
-// l1, each appended at most once.
-NameList my_union(const std::vector<std::string>& l1, const std::vector<std::string>& l2);
+// l1, each appended at most once. Shares l2 when l1 adds nothing, and the longest tail of l1
+// that it can.
+name_list my_union(Dico& dico, name_list l1, name_list l2);
 
 // A new list: l without its first element equal to e (l itself when e does not occur).
-NameList except(std::string_view e, const NameList& l);
+name_list except(Dico& dico, name_id e, name_list l);
 
-// Records in dico.main_dict that x lies strictly below y, rebinding every operator the fact
-// concerns. A fact already recorded changes nothing, not even the order of the bindings.
-void add_prec_lt(Dico& dico, const std::string& x, const std::string& y);
+// Records that x lies strictly below y: every operator equivalent to y or above it, and y,
+// take x, x's equivalents and everything below x into their lower lists. Operators are
+// rebound (moved to the front of their buckets) as one visit of the table would, y last. A
+// fact already recorded changes nothing, not even the order of the bindings.
+void add_prec_lt(Dico& dico, name_id x, name_id y);
 
-// Records in dico.main_dict that x and y are equivalent.
-void add_prec_eq(Dico& dico, const std::string& x, const std::string& y);
+// Records that x and y are equivalent: their classes merge and share one lower list, and the
+// operators above either of them take the merged class and its lower list.
+void add_prec_eq(Dico& dico, name_id x, name_id y);
 
 // Applies one relation of a line: every name of `left` (outer loop) against every name of
 // `right` (inner loop). `relation` is "<", "=" or ">"; anything else throws Failure before

@@ -6,45 +6,56 @@
 #include <vector>
 
 #include "ordval/lexer_prec.h"
+#include "ordval/model.h"
 #include "ordval/parser_prec.h"
 
 namespace ordval {
 namespace {
 
-std::vector<std::string> v(std::initializer_list<const char*> names) {
-  return {names.begin(), names.end()};
-}
-
-// The table in iteration order as "name: (equivalents; lower)" items joined by ", ".
-std::string entries(const op_table& t) {
+std::string join(const std::vector<std::string>& names) {
   std::string s;
-  t.iter([&](const std::string& name, const prec_entry& e) {
-    if (!s.empty()) s += ", ";
-    s += name + ": (";
-    for (size_t i = 0; i < e.equivalents->size(); ++i) s += (i ? " " : "") + (*e.equivalents)[i];
-    s += ";";
-    for (size_t i = 0; i < e.lower->size(); ++i) s += (i ? " " : "") + (*e.lower)[i];
-    s += ")";
-  });
+  for (const std::string& n : names) s += (s.empty() ? "" : " ") + n;
   return s;
 }
 
-// Applies lines that parse, without the checks of the run.
+std::vector<std::string> texts(const Dico& dico, name_list l) {
+  std::vector<std::string> out;
+  for (name_id n : dico.lists.to_vector(l)) out.push_back(dico.names.text(n));
+  return out;
+}
+
+// The table after applying `lines` (without the checks of the run) in iteration order, as
+// "name: (equivalents; lower)" items joined by ", ".
 std::string apply(std::initializer_list<const char*> lines) {
   Dico dico;
   for (const char* line : lines) {
     scan_buffer buf{line};
     ePREC(dico, buf);
   }
-  return entries(dico.main_dict);
+  std::string s;
+  dico.main_dict.iter([&](name_id name, const prec_entry& e) {
+    s += (s.empty() ? "" : ", ") + dico.names.text(name) + ": (" +
+         join(texts(dico, e.equivalents)) + ";" + join(texts(dico, e.lower)) + ")";
+  });
+  return s;
 }
 
-TEST(ListOps, MyUnionAndExcept) {
-  EXPECT_EQ(*my_union(v({"a", "b", "a", "c"}), v({"c", "d"})), v({"c", "d", "a", "b"}));
-  EXPECT_EQ(*my_union(v({}), v({"x"})), v({"x"}));
-  auto l = std::make_shared<const std::vector<std::string>>(v({"a", "b", "a"}));
-  EXPECT_EQ(*except("a", l), v({"b", "a"}));
-  EXPECT_EQ(except("z", l), l);
+// The same through the reference model.
+std::string apply_model(std::initializer_list<const char*> lines) {
+  model::Dico dico;
+  for (const char* line : lines) {
+    scan_buffer buf{line};
+    ePREC(
+        [&](const std::vector<std::string>& l, const std::vector<std::string>& r,
+            const std::string& rel) { model::traiter_prec(dico, l, r, rel); },
+        buf);
+  }
+  std::string s;
+  dico.main_dict.iter([&](const std::string& name, const model::prec_entry& e) {
+    s += (s.empty() ? "" : ", ") + name + ": (" + join(*e.equivalents) + ";" + join(*e.lower) +
+         ")";
+  });
+  return s;
 }
 
 TEST(TraiterPrec, WorkedExamples) {
@@ -69,35 +80,52 @@ TEST(TraiterPrec, WorkedExamples) {
       {{"[a > b]", "[c = a]"}, "c: (a;b), a: (c;b)"},
       {{"[a b = b c]"}, "c: (b a;), a: (b c;), b: (c a;)"},
       {{"[a b = c]"}, "c: (a b;), a: (c b;), b: (c a;)"},
+      {{"[a > b]", "[l > b]", "[b > c]"}, "a: (;c b), l: (;c b), b: (;c)"},
+      {{"[a > b]", "[a > b]"}, "a: (;b)"},
   };
   for (const Row& r : rows) {
     std::string lines;
     for (const char* l : r.lines) lines += std::string(l) + " ";
     EXPECT_EQ(apply(r.lines), r.table) << lines;
+    EXPECT_EQ(apply_model(r.lines), r.table) << "model: " << lines;
   }
 }
 
 TEST(TraiterPrec, KnownFactsChangeNothingNotEvenTheOrder) {
   // a and l share a bucket: rewriting a would move it in front of l.
-  Dico dico;
-  traiter_prec(dico, v({"a"}), v({"b"}), ">");
-  traiter_prec(dico, v({"l"}), v({"b"}), ">");
-  const std::string before = entries(dico.main_dict);
-  EXPECT_EQ(before, "l: (;b), a: (;b)");
-  traiter_prec(dico, v({"a", "a"}), v({"b"}), ">");
-  traiter_prec(dico, v({"b"}), v({"a"}), "<");
-  EXPECT_EQ(entries(dico.main_dict), before);
+  EXPECT_EQ(apply({"[a > b]", "[l > b]"}), "l: (;b), a: (;b)");
+  EXPECT_EQ(apply({"[a > b]", "[l > b]", "[a a > b]", "[b < a]"}), "l: (;b), a: (;b)");
 }
 
 TEST(TraiterPrec, UnknownRelationFailsBeforeChangingAnything) {
   Dico dico;
   try {
-    traiter_prec(dico, v({"a"}), v({"b"}), "#");
+    traiter_prec(dico, {"a"}, {"b"}, "#");
     FAIL() << "no failure";
   } catch (const Failure& f) {
     EXPECT_EQ(f.message, "traiter_prec: Erreur impossible !");
   }
   EXPECT_EQ(dico.main_dict.size(), 0u);
+}
+
+TEST(ListOps, MyUnionSharesWhatItCanAndExceptDropsTheFirst) {
+  Dico dico;
+  auto list = [&](std::initializer_list<const char*> ns) {
+    std::vector<name_id> ids;
+    for (const char* n : ns) ids.push_back(dico.names.intern(n));
+    return dico.lists.prepend(ids, 0);
+  };
+  auto show = [&](name_list l) { return join(texts(dico, l)); };
+  const name_list abac = list({"a", "b", "a", "c"}), cd = list({"c", "d"});
+  EXPECT_EQ(show(my_union(dico, abac, cd)), "c d a b");
+  EXPECT_EQ(my_union(dico, 0, cd), cd);
+  EXPECT_EQ(my_union(dico, list({"d"}), cd), cd);
+  const name_list xy = list({"x", "y"});
+  EXPECT_EQ(my_union(dico, xy, 0), xy);
+  EXPECT_EQ(dico.lists.tail(my_union(dico, xy, list({"q"}))), xy);  // l1 shared whole
+  const name_list aba = list({"a", "b", "a"});
+  EXPECT_EQ(show(except(dico, dico.names.intern("a"), aba)), "b a");
+  EXPECT_EQ(except(dico, dico.names.intern("z"), aba), aba);
 }
 
 }  // namespace

@@ -16,10 +16,10 @@ const char kLexMessage[] = "\"Lexicographical error!\"";
 const char kSyntaxMessage[] = "\"Syntactical error!\"";
 const char kMinimality[] = "Operator \\\"=\\\" has to be strictly minimal";
 
-void append_list(std::string& out, const NameList& names) {
-  for (const std::string& n : *names) {
+void append_list(std::string& out, const Dico& dico, name_list l) {
+  for (; l != 0; l = dico.lists.tail(l)) {
     out += ' ';
-    out += n;
+    out += dico.names.text(dico.lists.head(l));
   }
 }
 
@@ -65,33 +65,39 @@ int write_all(int fd, std::string_view bytes) {
 
 }  // namespace
 
-std::string check_table(const op_table& t) {
-  if (const prec_entry* eq = t.find("="); eq && !eq->empty()) return kMinimality;
-  struct found {
-    std::string name;
-  };
-  try {
-    t.iter([](const std::string& name, const prec_entry& e) {
-      for (const std::string& low : *e.lower)
-        if (low == name) throw found{name};
-    });
-  } catch (const found& f) {
-    return "Cycle with operator \\\"" + f.name + "\\\"";
+std::string check_table(const Dico& dico) {
+  const name_id eq = dico.names.lookup("=");
+  if (eq != name_pool::kNone)
+    if (const prec_entry* e = dico.main_dict.find(eq); e && !e->empty()) return kMinimality;
+  // The table passed before the line, so a cycle can only go through an operator the line
+  // rebound; the first of those in iteration order is the one named.
+  bool found = false;
+  name_id first = 0;
+  std::pair<std::size_t, std::size_t> first_at;
+  for (name_id k : dico.changed()) {
+    if (!dico.above.below(k, k)) continue;
+    const auto at = dico.main_dict.position(k);
+    if (!found || at < first_at) {
+      found = true;
+      first = k;
+      first_at = at;
+    }
   }
-  return {};
+  if (!found) return {};
+  return "Cycle with operator \\\"" + dico.names.text(first) + "\\\"";
 }
 
 std::vector<line_error> check_line(Dico& dico, line_reader& lines, std::vector<line_error> errors) {
   std::string_view line;
   for (;;) {
     ++dico.line_no;
-    transf_dict(dico.main_dict, dico.backup_dict);
+    dico.snapshot();
     if (!lines.next(line)) throw End_of_file{};
     scan_buffer buf{line};
     std::string message;
     try {
       if (ePREC(dico, buf)) return errors;
-      std::string problem = check_table(dico.main_dict);
+      std::string problem = check_table(dico);
       if (problem.empty()) continue;
       message = "\"" + problem + "\"";
     } catch (const Prec_Lex_Error&) {
@@ -99,7 +105,7 @@ std::vector<line_error> check_line(Dico& dico, line_reader& lines, std::vector<l
     } catch (const Parse_error&) {
       message = kSyntaxMessage;
     }
-    transf_dict(dico.backup_dict, dico.main_dict);
+    dico.rollback();
     errors.push_back({dico.line_no, std::move(message)});
   }
 }
@@ -114,14 +120,14 @@ std::string report(Dico& dico, const std::vector<line_error>& errors) {
     out += '}';
   }
   out += "} {";
-  dico.main_dict.remove("=");
-  dico.main_dict.iter([&](const std::string& name, const prec_entry& e) {
+  if (const name_id eq = dico.names.lookup("="); eq != name_pool::kNone) dico.main_dict.remove(eq);
+  dico.main_dict.iter([&](name_id name, const prec_entry& e) {
     out += " { ";
-    out += name;
+    out += dico.names.text(name);
     out += " {";
-    append_list(out, e.equivalents);
+    append_list(out, dico, e.equivalents);
     out += "} {";
-    append_list(out, e.lower);
+    append_list(out, dico, e.lower);
     out += "} }";
   });
   out += "} }\n";

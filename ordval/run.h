@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <string>
@@ -25,7 +26,7 @@ struct End_of_file {};
 // Checks the table after a line that parsed: the empty text when it passes, otherwise the
 // message (without enclosing quotes) for "=" not being strictly minimal, which wins, or for
 // the first operator in iteration order that lies below itself.
-std::string check_table(const op_table& t);
+std::string check_table(const Dico& dico);
 
 // The line loop: numbers, snapshots, parses and checks every line, rolling failing lines back,
 // until the end line, whose successors are never read. Appends one entry per failing line to

@@ -16,13 +16,17 @@ namespace {
 
 TEST(CheckTable, MinimalityWinsOverCycles) {
   Dico dico;
-  EXPECT_EQ(check_table(dico.main_dict), "");
+  EXPECT_EQ(check_table(dico), "");
+  dico.snapshot();
   traiter_prec(dico, {"a"}, {"b"}, ">");
-  EXPECT_EQ(check_table(dico.main_dict), "");
+  EXPECT_EQ(check_table(dico), "");
+  dico.snapshot();
   traiter_prec(dico, {"b"}, {"a"}, ">");
-  EXPECT_EQ(check_table(dico.main_dict), "Cycle with operator \\\"a\\\"");
+  EXPECT_EQ(check_table(dico), "Cycle with operator \\\"a\\\"");
   traiter_prec(dico, {"="}, {"c"}, ">");
-  EXPECT_EQ(check_table(dico.main_dict), "Operator \\\"=\\\" has to be strictly minimal");
+  EXPECT_EQ(check_table(dico), "Operator \\\"=\\\" has to be strictly minimal");
+  dico.rollback();
+  EXPECT_EQ(check_table(dico), "");
 }
 
 TEST(Check, ReportsAndRollsBack) {

@@ -1,0 +1,131 @@
+#include "ordval/model.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ordval/run.h"
+
+namespace ordval::model {
+namespace {
+
+std::vector<std::string> order(const op_table& t) {
+  std::vector<std::string> names;
+  t.iter([&](const std::string& n, const prec_entry&) { names.push_back(n); });
+  return names;
+}
+
+TEST(TransfDict, ReversesEachBucketAndCopyingBackRestores) {
+  op_table src(11), dst(11);
+  src.add("a", {});
+  src.add("l", {});
+  src.add("c", {});
+  EXPECT_EQ(order(src), (std::vector<std::string>{"c", "l", "a"}));
+  transf_dict(src, dst);
+  EXPECT_EQ(order(dst), (std::vector<std::string>{"c", "a", "l"}));
+  op_table back(11);
+  transf_dict(dst, back);
+  EXPECT_EQ(order(back), order(src));
+  op_table empty(11), target(11);
+  target.add("x", {});
+  transf_dict(empty, target);
+  EXPECT_EQ(target.size(), 0u);
+}
+
+TEST(TransfDict, RestoringIntoAGrownTableFollowsItsBucketCount) {
+  // After "[a > b]" and "[c > d]" the table lists c before a; a grown copy (23 buckets) lists
+  // a (bucket 5) before c (bucket 7).
+  op_table small(11), grown(11);
+  small.add("a", {});
+  small.add("c", {});
+  EXPECT_EQ(order(small), (std::vector<std::string>{"c", "a"}));
+  for (int i = 0; i < 23; ++i) grown.add("g" + std::to_string(i), {});
+  ASSERT_EQ(grown.bucket_count(), 23u);
+  transf_dict(small, grown);
+  EXPECT_EQ(grown.bucket_count(), 23u);
+  EXPECT_EQ(order(grown), (std::vector<std::string>{"a", "c"}));
+}
+
+// Random declarations over a small alphabet, so that facts collide, classes merge, cycles
+// close and "=" gets involved; some lines fail late, and some bring enough new names to make
+// the table grow inside a failing line.
+class declarations {
+ public:
+  explicit declarations(unsigned seed) : rng_(seed) {}
+
+  std::string input(int lines) {
+    std::string in;
+    for (int i = 0; i < lines; ++i) in += line() + "\n";
+    return in + "[]\n";
+  }
+
+ private:
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+
+  std::string name() {
+    static const char* const kNames[] = {"a", "b", "c", "d", "l", "w", "=", "ab", "e1", "-",
+                                         "->", "007", "s", "n", "m"};
+    if (pick(6) == 0) return "f" + std::to_string(pick(120));
+    return kNames[pick(sizeof kNames / sizeof *kNames)];
+  }
+
+  std::string group() {
+    std::string g = name();
+    bool relation_symbol = g == "=";  // a relation symbol in a group needs a comma after it
+    for (int n = pick(3); n > 0; --n) {
+      g += relation_symbol || pick(2) ? ", " : " ";
+      g += plain();
+      relation_symbol = false;
+    }
+    return g;
+  }
+
+  std::string plain() {
+    const std::string n = name();
+    return n == "=" ? "b" : n;
+  }
+
+  std::string element(int depth) {
+    if (depth < 3 && pick(5) == 0) return "(" + chain(depth + 1) + ")";
+    return group();
+  }
+
+  std::string chain(int depth) {
+    static const char* const kRel[] = {" > ", " < ", " = ", " > ", " > "};
+    std::string c = element(depth);
+    for (int n = pick(4); n > 0; --n) c += kRel[pick(5)] + element(depth);
+    return c;
+  }
+
+  std::string line() {
+    switch (pick(20)) {
+      case 0: return "[" + chain(0) + "] c";  // applied, then a syntax error
+      case 1: return "[" + chain(0) + " #]";  // a lexical error
+      case 2: return "";
+      case 3: {  // many new names at once, failing: growth inside a failing line
+        std::string l = "[";
+        for (int n = 30 + pick(60); n > 0; --n) l += "g" + std::to_string(next_++) + " ";
+        return l + "> a] " + (pick(2) ? "c" : "");
+      }
+      default: return "[" + chain(0) + "]";
+    }
+  }
+
+  std::mt19937 rng_;
+  int next_ = 0;
+};
+
+TEST(Differential, TableAgreesWithTheModelOnRandomDeclarations) {
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    declarations gen(seed);
+    const std::string in = gen.input(5 + static_cast<int>(seed % 60));
+    const std::string expected = report(in);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(ordval::check(in).out, expected) << "seed " << seed << "\n" << in;
+  }
+}
+
+}  // namespace
+}  // namespace ordval::model
