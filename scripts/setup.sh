@@ -15,6 +15,7 @@ clang++:clang
 /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev
 /usr/include/gtest/gtest.h:libgtest-dev
 /usr/include/benchmark/benchmark.h:libbenchmark-dev
+/usr/bin/time:time
 "
 
 missing=""
