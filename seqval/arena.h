@@ -16,6 +16,7 @@ using Pos = std::uint64_t;
 // partly filled block.
 class Byte_arena {
  public:
+  // Blocks of 64 KiB: small enough to waste little at the end, large enough to copy in bulk.
   static constexpr unsigned kBlockBits = 16;
   static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
 

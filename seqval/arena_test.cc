@@ -29,8 +29,8 @@ TEST(ByteArena, AppendsAcrossBlocksAndReadsBackAnyWindow) {
   const std::pair<Pos, Pos> windows[] = {
       {0, 1}, {1, text.size() + 1}, {block - 3, block + 3}, {block, 2 * block}, {5, 5}};
   for (const auto& [begin, end] : windows) {
-    const std::string expected =
-        begin == 0 ? std::string("#").append(text, 0, end - 1) : text.substr(begin - 1, end - begin);
+    const std::string expected = begin == 0 ? std::string("#").append(text, 0, end - 1)
+                                            : text.substr(begin - 1, end - begin);
     EXPECT_EQ(read_back(a, begin, end), expected) << begin << ".." << end;
   }
   a[block] = '!';

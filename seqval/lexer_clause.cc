@@ -27,7 +27,9 @@ bool is_keyword(std::string_view s, std::string_view lower, std::string_view cap
 scan_buffer::scan_buffer(std::string_view text) : data_(text.data()), end_(text.size()) {}
 
 scan_buffer::scan_buffer(int fd, ReadFn read_fn)
-    : fd_(fd), read_fn_(read_fn), store_(std::make_unique_for_overwrite<char[]>(2 * kMinRead)),
+    : fd_(fd),
+      read_fn_(read_fn),
+      store_(std::make_unique_for_overwrite<char[]>(2 * kMinRead)),
       capacity_(2 * kMinRead) {
   data_ = store_.get();
 }
@@ -83,7 +85,8 @@ clause_token token_cl(scan_buffer& buf) {
       while (is_name_char(buf.peek())) buf.advance();
       const std::string_view name = buf.token_text();
       // No keyword starts with x, y or z, so the variable test cannot hide one.
-      if (c == 'x' || c == 'y' || c == 'z' || c == 'X' || c == 'Y' || c == 'Z') return {K::VAR, name};
+      if (c == 'x' || c == 'y' || c == 'z' || c == 'X' || c == 'Y' || c == 'Z')
+        return {K::VAR, name};
       if (is_keyword(name, "and", "And", "AND")) return {K::AND, {}};
       if (is_keyword(name, "hterms", "Hterms", "HTERMS")) return {K::HTERMS, {}};
       if (is_keyword(name, "if", "If", "IF")) return {K::IF, {}};
@@ -98,12 +101,18 @@ clause_token token_cl(scan_buffer& buf) {
       case '\t':
         while (is_blank(buf.peek())) buf.advance();
         continue;
-      case '{': return {K::L_BRA, {}};
-      case '}': return {K::R_BRA, {}};
-      case '(': return {K::L_PAR, {}};
-      case ')': return {K::R_PAR, {}};
-      case ',': return {K::COMMA, {}};
-      case '\n': return {K::EOL, {}};
+      case '{':
+        return {K::L_BRA, {}};
+      case '}':
+        return {K::R_BRA, {}};
+      case '(':
+        return {K::L_PAR, {}};
+      case ')':
+        return {K::R_PAR, {}};
+      case ',':
+        return {K::COMMA, {}};
+      case '\n':
+        return {K::EOL, {}};
       case '=':
         if (buf.peek() == '=') {
           buf.advance();

@@ -21,8 +21,30 @@ struct Clause_Lex_Error : std::exception {
 
 // Kinds of clause tokens. INT, OP, VAR and the four OP_F_* kinds carry a text; the others none.
 enum class token_kind : std::uint8_t {
-  INT, OP, VAR, OP_F_PREINF, OP_F_PRE, OP_F_POS, OP_F_INF, OP_GT, OP_GEQ, OP_NEQ, OP_EQU, IF, AND,
-  HTERMS, L_BRA, R_BRA, OP_INTER, OP_NIN, OP_EQ, L_PAR, R_PAR, IMPL, COMMA, EOL
+  INT,
+  OP,
+  VAR,
+  OP_F_PREINF,
+  OP_F_PRE,
+  OP_F_POS,
+  OP_F_INF,
+  OP_GT,
+  OP_GEQ,
+  OP_NEQ,
+  OP_EQU,
+  IF,
+  AND,
+  HTERMS,
+  L_BRA,
+  R_BRA,
+  OP_INTER,
+  OP_NIN,
+  OP_EQ,
+  L_PAR,
+  R_PAR,
+  IMPL,
+  COMMA,
+  EOL
 };
 
 // One token. `text` is empty for the kinds without a text; it stays valid until the next call of

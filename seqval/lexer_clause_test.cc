@@ -15,9 +15,9 @@ namespace {
 
 const char* kind_name(token_kind k) {
   static constexpr const char* kNames[] = {
-      "INT",   "OP",     "VAR",    "OP_F_PREINF", "OP_F_PRE", "OP_F_POS", "OP_F_INF", "OP_GT",
-      "OP_GEQ", "OP_NEQ", "OP_EQU", "IF",          "AND",      "HTERMS",   "L_BRA",    "R_BRA",
-      "OP_INTER", "OP_NIN", "OP_EQ", "L_PAR",      "R_PAR",    "IMPL",     "COMMA",    "EOL"};
+      "INT",      "OP",     "VAR",    "OP_F_PREINF", "OP_F_PRE", "OP_F_POS", "OP_F_INF", "OP_GT",
+      "OP_GEQ",   "OP_NEQ", "OP_EQU", "IF",          "AND",      "HTERMS",   "L_BRA",    "R_BRA",
+      "OP_INTER", "OP_NIN", "OP_EQ",  "L_PAR",       "R_PAR",    "IMPL",     "COMMA",    "EOL"};
   return kNames[static_cast<int>(k)];
 }
 
@@ -89,8 +89,9 @@ const std::vector<Case> kCases = {
     {"007", "INT(007) EOL"},
     {"**", "OP_F_INF(*) OP_F_INF(*) EOL"},
     {"!=", "OP_F_INF(!) OP_EQ EOL"},
-    {"!&*+.?@^|", "OP_F_INF(!) OP_F_INF(&) OP_F_INF(*) OP_F_INF(+) OP_F_INF(.) OP_F_INF(?) "
-                  "OP_F_INF(@) OP_F_INF(^) OP_F_INF(|) EOL"},
+    {"!&*+.?@^|",
+     "OP_F_INF(!) OP_F_INF(&) OP_F_INF(*) OP_F_INF(+) OP_F_INF(.) OP_F_INF(?) "
+     "OP_F_INF(@) OP_F_INF(^) OP_F_INF(|) EOL"},
     {"`~%'", "OP_F_PRE(`) OP_F_PRE(~) OP_F_POS(%) OP_F_POS(') EOL"},
     {"{}(),", "L_BRA R_BRA L_PAR R_PAR COMMA EOL"},
     // Keywords in exactly three capitalisations; longer names and other spellings are names.

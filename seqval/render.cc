@@ -12,7 +12,7 @@ namespace {
 constexpr unsigned char kFirstTextByte = 0x20;
 
 // Codes of the literals that productions write into slots. A slot that keeps kEmpty belongs to a
-// token whose text the table folds into a neighbour's literal ("Hterms(" covers two tokens).
+// token whose text is part of a neighbour's literal ("Hterms(" stands for two tokens).
 enum Code : unsigned char {
   kEmpty,
   kVariable,  // "x" followed by the variable's number
@@ -40,28 +40,28 @@ enum Code : unsigned char {
 };
 
 constexpr std::string_view kLiteral[] = {
-    "",                // kEmpty
-    "",                // kVariable: written by write_clause
-    "=> ",             // kArrowBefore
-    " =>",             // kArrowAfter
-    " => ",            // kArrowBetween
-    "  IF  ",          // kIf
-    "  AND  ",         // kAnd
-    " == ",            // kEqu
-    " >> { ",          // kGtOpen
-    " >>= { ",         // kGeqOpen
-    " }",              // kBraceClose
-    "Hterms(",         // kHtermsOpen
-    ") /\\ Hterms(",   // kInterHterms
-    ") = 0",           // kZeroClose
-    ") <> 0",          // kNonzeroClose
-    ") <>> Hterms(",   // kNinHterms
-    "(",               // kParOpen
-    ")",               // kParClose
-    ", ",              // kCommaAtoms
-    ",",               // kCommaTerms
-    " = ",             // kEqSpaced
-    "=",               // kEqBare
+    "",               // kEmpty
+    "",               // kVariable: written by write_clause
+    "=> ",            // kArrowBefore
+    " =>",            // kArrowAfter
+    " => ",           // kArrowBetween
+    "  IF  ",         // kIf
+    "  AND  ",        // kAnd
+    " == ",           // kEqu
+    " >> { ",         // kGtOpen
+    " >>= { ",        // kGeqOpen
+    " }",             // kBraceClose
+    "Hterms(",        // kHtermsOpen
+    ") /\\ Hterms(",  // kInterHterms
+    ") = 0",          // kZeroClose
+    ") <> 0",         // kNonzeroClose
+    ") <>> Hterms(",  // kNinHterms
+    "(",              // kParOpen
+    ")",              // kParClose
+    ", ",             // kCommaAtoms
+    ",",              // kCommaTerms
+    " = ",            // kEqSpaced
+    "=",              // kEqBare
 };
 static_assert(std::size(kLiteral) == kCodeCount && kCodeCount <= kFirstTextByte);
 
@@ -135,7 +135,7 @@ void Var_table::rehash(std::size_t slot_count) {
 std::uint64_t Var_table::find_or_add(std::string_view name) {
   if (slots_.empty()) rehash(16);
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = std::hash<std::string_view>{}(name) & mask;
+  std::size_t i = std::hash<std::string_view>{}(name)&mask;
   for (; slots_[i] != 0; i = (i + 1) & mask)
     if (name_of(slots_[i]) == name) return slots_[i];
   names_.append(name);

@@ -77,11 +77,13 @@ class Renderer {
   // Production 3: empties the variable table and restarts the numbering at 1.
   void var_reset();
 
-  // Production texts; the comment gives the production numbers of the clause grammar.
-  Text clause_if(Text sequent, Slot if_kw, Text constraints);            // 2
-  Text constraints_and(Text constraints, Slot and_kw, Text constraint);  // 5
-  Text term_equ(Text left, Slot equ, Text right);                        // 6
-  Text term_gt(Text term, Slot gt, Slot l_bra, Text terms, Slot r_bra);  // 7
+  // Production texts. Each writes the literals of its constant tokens into their slots, runs the
+  // checks it names (throwing Parse_error) and returns the span of the whole production; the
+  // trailing comment gives the numbers of the clause-grammar productions it serves.
+  Text clause_if(Text sequent, Slot if_kw, Text constraints);              // 2
+  Text constraints_and(Text constraints, Slot and_kw, Text constraint);    // 5
+  Text term_equ(Text left, Slot equ, Text right);                          // 6
+  Text term_gt(Text term, Slot gt, Slot l_bra, Text terms, Slot r_bra);    // 7
   Text atom_geq(Text atom, Slot geq, Slot l_bra, Text atoms, Slot r_bra);  // 8
   // 9: Zero and Same symbol checks.
   Text hterms_zero(const Hterms_side& a, Slot inter, const Hterms_side& b, Slot eq, Text zero);
@@ -89,22 +91,22 @@ class Renderer {
   Text hterms_nonzero(const Hterms_side& a, Slot inter, const Hterms_side& b, Slot neq, Text zero);
   // 11: Same symbol check.
   Text hterms_disjoint(const Hterms_side& a, Slot nin, const Hterms_side& b);
-  Text sequent_implicit(Text atoms);                         // 12
-  Text sequent_right(Slot impl, Text atoms);                 // 13
-  Text sequent_left(Text atoms, Slot impl);                  // 14
-  Text sequent_both(Text left, Slot impl, Text right);       // 15
-  Text atoms(Text atom, Slot comma, Text rest);              // 17
+  Text sequent_implicit(Text atoms);                             // 12
+  Text sequent_right(Slot impl, Text atoms);                     // 13
+  Text sequent_left(Text atoms, Slot impl);                      // 14
+  Text sequent_both(Text left, Slot impl, Text right);           // 15
+  Text atoms(Text atom, Slot comma, Text rest);                  // 17
   Text application(Text op, Slot l_par, Text args, Slot r_par);  // 19, 26, 34, 42
-  Text equation(Text left, Slot eq, Text right);             // 20
-  Text terms(Text term, Slot comma, Text rest);              // 22
-  Text variable(Slot var);                                   // 25, 33, 41
-  Text chain(Text operand, Text tail);                       // 27, and inside 35, 43
-  Text prefix(Text op, Text operand);                        // 28, 29, 36, 37, inside 44, 45
-  Text postfix(Text base, Text op);                          // 30, 38, 46
-  Text group(Slot l_par, Text inner, Slot r_par);            // 35, 43, 44, 45
-  Text tail(Text op, Text operand);                          // 47, 48
-  Text tail(Text op, Text operand, Text rest);               // 49, 50: Same operator check
-  Text symbol_eq(Slot eq);                                   // 53
+  Text equation(Text left, Slot eq, Text right);                 // 20
+  Text terms(Text term, Slot comma, Text rest);                  // 22
+  Text variable(Slot var);                                       // 25, 33, 41
+  Text chain(Text operand, Text tail);                           // 27, and inside 35, 43
+  Text prefix(Text op, Text operand);                            // 28, 29, 36, 37, inside 44, 45
+  Text postfix(Text base, Text op);                              // 30, 38, 46
+  Text group(Slot l_par, Text inner, Slot r_par);                // 35, 43, 44, 45
+  Text tail(Text op, Text operand);                              // 47, 48
+  Text tail(Text op, Text operand, Text rest);                   // 49, 50: Same operator check
+  Text symbol_eq(Slot eq);                                       // 53
 
   // Hands the canonical text of `clause`, the value of the whole clause, to `sink` in pieces of
   // bounded size. Call once, after the parse has succeeded.
@@ -113,8 +115,11 @@ class Renderer {
   std::string clause_string(Text clause) const;
 
  private:
+  // Writes the literal `code` into `slot`.
   void fill(Slot slot, unsigned char code) { arena_[slot.at] = static_cast<char>(code); }
+  // Throws Parse_error unless the two symbols have the same text.
   void check_same_symbol(Text a, Text b) const;
+  // Throws Parse_error unless `digits` is exactly "0".
   void check_zero(Text digits) const;
   // The two sides of an Hterms constraint and the token between them, after the Same symbol
   // check; `middle_code` and `closing_code` are the literals of the two closing parentheses.

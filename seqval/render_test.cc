@@ -45,7 +45,7 @@ Text tail_of(Renderer& r, std::string_view op1, std::string_view op2) {
 
 TEST(Renderer, SameOperatorCheck) {
   const std::vector<std::pair<std::pair<std::string, std::string>, bool>> cases = {
-      {{"+", "+"}, true},   {{"+", "&"}, false},       {{"-", "-"}, true},
+      {{"+", "+"}, true},     {{"+", "&"}, false},      {{"-", "-"}, true},
       {{"-", " -> "}, false}, {{" -> ", " -> "}, true}, {{" -> ", "-"}, false}};
   for (const auto& [ops, same] : cases) {
     Renderer r;

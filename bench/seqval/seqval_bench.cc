@@ -9,7 +9,8 @@
 namespace {
 
 // Repeats `unit` after `head` until the text has at least `bytes` bytes, then adds `tail`.
-std::string grow(std::string head, std::string_view unit, std::string_view tail, std::size_t bytes) {
+std::string grow(std::string head, std::string_view unit, std::string_view tail,
+                 std::size_t bytes) {
   while (head.size() < bytes) head += unit;
   return head.append(tail).append("\n");
 }
@@ -41,10 +42,13 @@ void run_shape(benchmark::State& state, std::string (*make)(std::size_t)) {
   state.SetComplexityN(static_cast<std::int64_t>(input.size()));
 }
 
-#define SHAPE(name)                                                              \
-  void BM_##name(benchmark::State& state) { run_shape(state, name); }           \
-  BENCHMARK(BM_##name)->RangeMultiplier(2)->Range(1 << 16, 1 << 23)->Complexity( \
-      benchmark::oN)->Unit(benchmark::kMillisecond)
+#define SHAPE(name)                                                   \
+  void BM_##name(benchmark::State& state) { run_shape(state, name); } \
+  BENCHMARK(BM_##name)                                                \
+      ->RangeMultiplier(2)                                            \
+      ->Range(1 << 16, 1 << 23)                                       \
+      ->Complexity(benchmark::oN)                                     \
+      ->Unit(benchmark::kMillisecond)
 
 SHAPE(atom_list);
 SHAPE(argument_list);
