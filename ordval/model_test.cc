@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,10 +105,11 @@ class declarations {
       case 0: return "[" + chain(0) + "] c";  // applied, then a syntax error
       case 1: return "[" + chain(0) + " #]";  // a lexical error
       case 2: return "";
-      case 3: {  // many new names at once, failing: growth inside a failing line
+      case 3:
+      case 4: {  // many new names at once, so the table grows, sometimes inside a failing line
         std::string l = "[";
-        for (int n = 30 + pick(60); n > 0; --n) l += "g" + std::to_string(next_++) + " ";
-        return l + "> a] " + (pick(2) ? "c" : "");
+        for (int n = 20 + pick(60); n > 0; --n) l += "g" + std::to_string(next_++) + " ";
+        return l + "> " + plain() + "]" + (pick(2) ? " c" : "");
       }
       default: return "[" + chain(0) + "]";
     }
@@ -117,8 +119,11 @@ class declarations {
   int next_ = 0;
 };
 
+// ORDVAL_DIFFERENTIAL_SEEDS runs more inputs than the suite's default, for a deeper search.
 TEST(Differential, TableAgreesWithTheModelOnRandomDeclarations) {
-  for (unsigned seed = 1; seed <= 300; ++seed) {
+  const char* env = std::getenv("ORDVAL_DIFFERENTIAL_SEEDS");
+  const unsigned seeds = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 300;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     declarations gen(seed);
     const std::string in = gen.input(5 + static_cast<int>(seed % 60));
     const std::string expected = report(in);
