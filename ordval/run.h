@@ -11,6 +11,7 @@
 
 #include "ordval/dico.h"
 #include "ordval/line_reader.h"
+#include "ordval/ordval.h"
 
 namespace ordval {
 
@@ -36,22 +37,5 @@ std::vector<line_error> check_line(Dico& dico, line_reader& lines, std::vector<l
 
 // The report line, line feed included. Removes the binding of "=" from dico.main_dict first.
 std::string report(Dico& dico, const std::vector<line_error>& errors);
-
-// What one run writes and its exit status.
-struct Outcome {
-  int status = 0;
-  std::string out;
-  std::string err;
-};
-
-// One whole run over input bytes held in memory, with its own state.
-Outcome check(std::string_view input);
-
-// Signature of read(2); a seam for tests.
-using ReadFn = ssize_t (*)(int fd, void* buf, std::size_t n);
-
-// One whole run over file descriptors: reads in_fd, writes the report to out_fd or the fatal
-// line to err_fd, and returns the exit status (0, or 2 on the fatal path).
-int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn = ::read);
 
 }  // namespace ordval
