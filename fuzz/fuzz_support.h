@@ -1,0 +1,48 @@
+// Helpers shared by the fuzz targets: a property check that reports the input it failed on, a
+// read(2) stand-in that hands the input over in uneven pieces with interrupted reads between
+// them, and capture of what a run over file descriptors writes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fuzz {
+
+// Prints the failed property, a detail and the input (escaped), then aborts so that the fuzzer
+// keeps the input as a crash.
+[[noreturn]] void fail(const char* property, std::string_view input, std::string_view detail);
+
+// The input shown with every byte outside printable ASCII (and the backslash) escaped.
+std::string escaped(std::string_view bytes);
+
+#define FUZZ_CHECK(cond, input, detail)                     \
+  do {                                                      \
+    if (!(cond)) ::fuzz::fail(#cond, (input), (detail));    \
+  } while (0)
+
+// What a run over file descriptors produced.
+struct Captured {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Signature of read(2), as the programs' run_fds take it.
+using ReadFn = ssize_t (*)(int fd, void* buf, std::size_t n);
+
+// Arranges for `input` to be read through `piecewise_read` from the descriptor handed to
+// `run` as its input, in pieces whose sizes follow `seed`, with a read interrupted by a signal
+// (EINTR) before the first piece and then now and again; runs
+// `run(in_fd, out_fd, err_fd, piecewise_read)` and returns the status and what it wrote.
+using RunFds = int (*)(int in_fd, int out_fd, int err_fd, ReadFn read_fn);
+Captured run_piecewise(RunFds run, std::string_view input, std::uint32_t seed);
+
+// A small, well-mixed hash of the input, used to vary piece sizes from input to input while
+// keeping every run reproducible.
+std::uint32_t seed_of(std::string_view input);
+
+}  // namespace fuzz
