@@ -189,6 +189,12 @@ std::string check_table(const op_table& t) {
   return cycle;
 }
 
+std::vector<std::string> texts(const name_pool& names, const std::vector<name_id>& ids) {
+  std::vector<std::string> out;
+  for (name_id id : ids) out.push_back(names.text(id));
+  return out;
+}
+
 void append_list(std::string& out, const NameList& names) {
   for (const std::string& n : *names) out += " " + n;
 }
@@ -197,6 +203,7 @@ void append_list(std::string& out, const NameList& names) {
 
 std::string report(std::string_view input) {
   Dico dico;
+  name_pool names;
   std::string errors;
   for (;;) {
     ++dico.line_no;
@@ -208,11 +215,11 @@ std::string report(std::string_view input) {
     scan_buffer buf{line};
     std::string message;
     try {
-      const relation_fn apply = [&](const std::vector<std::string>& l,
-                                    const std::vector<std::string>& r, const std::string& rel) {
-        traiter_prec(dico, l, r, rel);
+      const relation_fn apply = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
+                                    std::string_view rel) {
+        traiter_prec(dico, texts(names, l), texts(names, r), rel);
       };
-      if (ePREC(apply, buf)) break;
+      if (ePREC(names, apply, buf)) break;
       const std::string problem = check_table(dico.main_dict);
       if (problem.empty()) continue;
       message = "\"" + problem + "\"";

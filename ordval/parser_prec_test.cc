@@ -8,9 +8,9 @@
 namespace ordval {
 namespace {
 
-std::string show(const std::vector<std::string>& names) {
+std::string show(const name_pool& pool, const std::vector<name_id>& names) {
   std::string s = "[";
-  for (size_t i = 0; i < names.size(); ++i) s += (i ? "," : "") + names[i];
+  for (size_t i = 0; i < names.size(); ++i) s += (i ? "," : "") + pool.text(names[i]);
   return s + "]";
 }
 
@@ -18,13 +18,14 @@ std::string show(const std::vector<std::string>& names) {
 // relation handed over, in order, as " left right symbol".
 std::string parse(std::string_view line) {
   std::string calls;
-  relation_fn record = [&](const std::vector<std::string>& l, const std::vector<std::string>& r,
-                           const std::string& rel) {
-    calls += " " + show(l) + show(r) + rel;
+  name_pool pool;
+  relation_fn record = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
+                           std::string_view rel) {
+    calls += " " + show(pool, l) + show(pool, r) + std::string(rel);
   };
   scan_buffer buf{line};
   try {
-    return (ePREC(record, buf) ? "end" : "continue") + calls;
+    return (ePREC(pool, record, buf) ? "end" : "continue") + calls;
   } catch (const Parse_error&) {
     return "syntax" + calls;
   } catch (const Prec_Lex_Error&) {
@@ -94,8 +95,9 @@ TEST(EPrec, NoTokenIsRequestedAfterTheLine) {
   // The parse stops at EOL; the buffer is left at the end of the text without error.
   const std::string line = "[a > b]";
   scan_buffer buf{line};
-  relation_fn ignore = [](const auto&, const auto&, const auto&) {};
-  EXPECT_FALSE(ePREC(ignore, buf));
+  name_pool pool;
+  relation_fn ignore = [](const auto&, const auto&, std::string_view) {};
+  EXPECT_FALSE(ePREC(pool, ignore, buf));
   EXPECT_EQ(buf.pos, line.size());
 }
 
@@ -110,11 +112,12 @@ TEST(EPrec, DeepNestingAndLongGroups) {
   for (int i = 0; i < 100000; ++i) group += "a ";
   group += "> b]";
   size_t count = 0;
-  relation_fn record = [&](const std::vector<std::string>& l, const auto&, const auto&) {
+  name_pool pool;
+  relation_fn record = [&](const std::vector<name_id>& l, const auto&, std::string_view) {
     count = l.size();
   };
   scan_buffer buf{group};
-  EXPECT_FALSE(ePREC(record, buf));
+  EXPECT_FALSE(ePREC(pool, record, buf));
   EXPECT_EQ(count, 100000u);
 }
 

@@ -181,8 +181,8 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   }
 }
 
-void traiter_prec(Dico& dico, const std::vector<std::string>& left,
-                  const std::vector<std::string>& right, std::string_view relation) {
+void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vector<name_id>& right,
+                  std::string_view relation) {
   void (*fact)(Dico&, name_id, name_id) = nullptr;
   bool swap = false;
   if (relation == "<") {
@@ -195,13 +195,18 @@ void traiter_prec(Dico& dico, const std::vector<std::string>& left,
   } else {
     throw Failure{"traiter_prec: Erreur impossible !"};
   }
-  std::vector<name_id> r;
-  r.reserve(right.size());
-  for (const std::string& name : right) r.push_back(dico.names.intern(name));
-  for (const std::string& name : left) {
-    const name_id x = dico.names.intern(name);
-    for (name_id y : r) swap ? fact(dico, y, x) : fact(dico, x, y);
-  }
+  for (name_id x : left)
+    for (name_id y : right) swap ? fact(dico, y, x) : fact(dico, x, y);
+}
+
+void traiter_prec(Dico& dico, const std::vector<std::string>& left,
+                  const std::vector<std::string>& right, std::string_view relation) {
+  auto ids = [&](const std::vector<std::string>& names) {
+    std::vector<name_id> v;
+    for (const std::string& n : names) v.push_back(dico.names.intern(n));
+    return v;
+  };
+  traiter_prec(dico, ids(left), ids(right), relation);
 }
 
 }  // namespace ordval

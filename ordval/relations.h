@@ -36,6 +36,10 @@ void add_prec_eq(Dico& dico, name_id x, name_id y);
 // Applies one relation of a line: every name of `left` (outer loop) against every name of
 // `right` (inner loop). `relation` is "<", "=" or ">"; anything else throws Failure before
 // the table changes.
+void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vector<name_id>& right,
+                  std::string_view relation);
+
+// The same with names given as text.
 void traiter_prec(Dico& dico, const std::vector<std::string>& left,
                   const std::vector<std::string>& right, std::string_view relation);
 

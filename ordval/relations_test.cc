@@ -43,11 +43,19 @@ std::string apply(std::initializer_list<const char*> lines) {
 // The same through the reference model.
 std::string apply_model(std::initializer_list<const char*> lines) {
   model::Dico dico;
+  name_pool pool;
+  auto texts = [&](const std::vector<name_id>& ids) {
+    std::vector<std::string> out;
+    for (name_id id : ids) out.push_back(pool.text(id));
+    return out;
+  };
   for (const char* line : lines) {
     scan_buffer buf{line};
     ePREC(
-        [&](const std::vector<std::string>& l, const std::vector<std::string>& r,
-            const std::string& rel) { model::traiter_prec(dico, l, r, rel); },
+        pool,
+        [&](const std::vector<name_id>& l, const std::vector<name_id>& r, std::string_view rel) {
+          model::traiter_prec(dico, texts(l), texts(r), rel);
+        },
         buf);
   }
   std::string s;
