@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "ordval/run.h"
+#include "ordval/ordval.h"
 
 namespace {
 

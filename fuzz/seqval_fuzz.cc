@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "seqval/run.h"
+#include "seqval/seqval.h"
 
 namespace {
 
