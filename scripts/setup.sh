@@ -16,6 +16,9 @@ clang++:clang
 /usr/include/gtest/gtest.h:libgtest-dev
 /usr/include/benchmark/benchmark.h:libbenchmark-dev
 /usr/bin/time:time
+mandoc:mandoc
+pkg-config:pkgconf
+dpkg-shlibdeps:dpkg-dev
 "
 
 missing=""

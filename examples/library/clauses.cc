@@ -1,0 +1,12 @@
+// Checks one clause per line of standard input, all in one process.
+#include <seqval/seqval.h>
+
+#include <iostream>
+#include <string>
+
+int main() {
+  for (std::string line; std::getline(std::cin, line);) {
+    seqval::Outcome answer = seqval::check(line);  // status, out and err, as the program's
+    std::cout << answer.out << '\n';
+  }
+}
