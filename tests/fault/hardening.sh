@@ -2,19 +2,26 @@
 # Checks with readelf that each program given is a hardened executable: position-independent,
 # full RELRO (a GNU_RELRO segment and immediate binding), a non-executable stack, built with the
 # stack protector (it calls __stack_chk_fail) and, when the build's compile commands are given,
-# compiled with _FORTIFY_SOURCE=2 and optimisation.
+# that every unit of the named targets was compiled with _FORTIFY_SOURCE=2, optimisation and the
+# stack protector.
 #
-#   hardening.sh [--compile-commands FILE] PROGRAM...
+#   hardening.sh [--compile-commands FILE TARGET...  --] PROGRAM...
 #
 # Prints one line per program and property; exits 1 when any property is missing.
 set -eu
 
 commands=""
+targets=""
 if [ "${1:-}" = "--compile-commands" ]; then
   commands=$2
   shift 2
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    targets="$targets $1"
+    shift
+  done
+  shift
 fi
-[ $# -gt 0 ] || { echo "usage: $0 [--compile-commands FILE] PROGRAM..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 [--compile-commands FILE TARGET... --] PROGRAM..." >&2; exit 2; }
 
 status=0
 report() {  # program property ok|missing detail
@@ -65,20 +72,20 @@ for program in "$@"; do
 done
 
 if [ -n "$commands" ]; then
-  # Every translation unit of the programs (their own directories, generated parsers included)
-  # must be compiled with the fortified checks and optimisation.
-  units=$(grep -E '"command"' "$commands" | grep -E '/(ordval|seqval)/' | grep -Ev '_test\.cc|_bench\.cc' || true)
-  if [ -z "$units" ]; then
-    report compile fortify missing "no compile commands for the programs"
-  elif printf '%s\n' "$units" | grep -v -- '-D_FORTIFY_SOURCE=2' | grep -q .; then
-    report compile fortify missing "a unit is compiled without -D_FORTIFY_SOURCE=2"
-  elif printf '%s\n' "$units" | grep -Ev -- '-O[123s]' | grep -q .; then
-    report compile fortify missing "a unit is compiled without optimisation"
-  elif printf '%s\n' "$units" | grep -v -- '-fstack-protector-strong' | grep -q .; then
-    report compile fortify missing "a unit is compiled without -fstack-protector-strong"
-  else
-    report compile fortify ok "$(printf '%s\n' "$units" | wc -l | tr -d ' ') units"
-  fi
+  for target in $targets; do
+    units=$(grep -E '"command"' "$commands" | grep -F "/CMakeFiles/$target.dir/" || true)
+    if [ -z "$units" ]; then
+      report "$target" compile-flags missing "no compile commands"
+    elif printf '%s\n' "$units" | grep -v -- '-D_FORTIFY_SOURCE=2' | grep -q .; then
+      report "$target" compile-flags missing "a unit without -D_FORTIFY_SOURCE=2"
+    elif printf '%s\n' "$units" | grep -Ev -- ' -O[123s] ' | grep -q .; then
+      report "$target" compile-flags missing "a unit without optimisation"
+    elif printf '%s\n' "$units" | grep -v -- '-fstack-protector-strong' | grep -q .; then
+      report "$target" compile-flags missing "a unit without -fstack-protector-strong"
+    else
+      report "$target" compile-flags ok "$(printf '%s\n' "$units" | wc -l | tr -d ' ') units"
+    fi
+  done
 fi
 
 exit $status
