@@ -45,11 +45,18 @@ if(VALIDATORS_HARDEN AND CMAKE_BUILD_TYPE STREQUAL "Release"
     endif()
     validators_own_link_closure(${program} parts)
     foreach(part ${parts})
-      set_target_properties(${part} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+      if(NOT part STREQUAL program)
+        set_target_properties(${part} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+      endif()
       target_compile_options(${part} PRIVATE
         -fstack-protector-strong -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
     endforeach()
-    target_link_options(${program} PRIVATE LINKER:-z,relro,-z,now)
+    # A static position-independent executable: no dynamic loader and no shared C++ runtime to
+    # map and relocate at every start, which a caller running the validator once per input feels.
+    # CMake's own PIE flags would end the link with -pie, which undoes -static-pie, so the
+    # program sets its flags itself.
+    target_compile_options(${program} PRIVATE -fPIE)
+    target_link_options(${program} PRIVATE -static-pie LINKER:-z,relro,-z,now)
     list(APPEND validators_hardened_programs ${program})
     list(APPEND validators_hardened_targets ${parts})
   endforeach()
