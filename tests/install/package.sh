@@ -34,14 +34,38 @@ case $(field Maintainer) in
   *?' <'?*@?*'>') ;;
   *) echo "FAIL: maintainer field '$(field Maintainer)'"; exit 1 ;;
 esac
-# The programs link the C and C++ run-time libraries: dpkg-shlibdeps must have found them.
-case $(field Depends) in
-  *libc6*libstdc++6* | *libstdc++6*libc6*) ;;
-  *) echo "FAIL: depends field '$(field Depends)'"; exit 1 ;;
-esac
 
 dpkg -x "$deb" "$work/root"
 root=$work/root/usr
+
+# The dependencies are dpkg-shlibdeps's: the packages of the shared libraries that the programs
+# load, and none for programs linked statically.
+needed=$(for program in ordval seqval; do
+  readelf --dynamic "$root/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'
+done | sort -u)
+depends=$(field Depends)
+echo "shared libraries loaded: ${needed:-none}; Depends: ${depends:-none}"
+if [ -z "$needed" ]; then
+  [ -z "$depends" ] || { echo "FAIL: static programs, yet Depends: $depends"; exit 1; }
+else
+  for library in $needed; do
+    case $library in
+      libc.so.* | libm.so.*) package=libc6 ;;
+      libstdc++.so.*) package=libstdc++6 ;;
+      libgcc_s.so.*) package=libgcc-s1 ;;
+      *) package="" ;;
+    esac
+    if [ -z "$package" ]; then
+      [ -n "$depends" ] || { echo "FAIL: $library is loaded but Depends is empty"; exit 1; }
+      continue
+    fi
+    case " $depends" in
+      *" $package "* | *" $package,"* | *" $package") ;;
+      *) echo "FAIL: $library is loaded but Depends lacks $package: $depends"; exit 1 ;;
+    esac
+  done
+fi
+
 for program in ordval seqval; do
   gzip -dc "$root/share/man/man1/$program.1.gz" | cmp -s - "$source_dir/docs/$program.1" ||
     { echo "FAIL: the packaged manual page of $program is not docs/$program.1"; exit 1; }
