@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,6 +29,11 @@ struct Answer {
   std::string err;
   bool operator==(const Answer&) const = default;
 };
+
+void PrintTo(const Answer& a, std::ostream* os) {
+  *os << "status " << a.status << ", out " << testing::PrintToString(a.out) << ", err "
+      << testing::PrintToString(a.err);
+}
 
 struct Case {
   bool ordval;  // else seqval
