@@ -214,4 +214,33 @@ TEST(Streams, FailingStandardStreams) {
   }
 }
 
+// ---- memory running out --------------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BUILT_WITH_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BUILT_WITH_ASAN 1
+#endif
+#endif
+
+// An input that needs more memory than the process may have: the run ends on the failure path,
+// one fatal line and status 2, never with a crash.
+TEST(Memory, RunningOutOfMemoryTakesTheFailurePath) {
+#ifdef BUILT_WITH_ASAN
+  GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit allows";
+#endif
+  fault::Streams streams;
+  streams.address_space_limit = std::size_t{128} << 20;
+  fault::Pattern in{{"p(X", 1}, {"v", 200'000'000}, {")\n", 1}};
+  std::string out;
+  const fault::Result r =
+      fault::run(kProgram, streams, in, [&](std::string_view b) { out.append(b); });
+  ASSERT_FALSE(r.hung);
+  EXPECT_TRUE(r.exited && r.status == 2) << r.describe();
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(r.err.rfind("Fatal error: exception ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
 }  // namespace

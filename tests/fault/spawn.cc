@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,6 +115,8 @@ void set_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOC
 Result run(const std::string& program, const Streams& streams, Pattern& input,
            const std::function<void(std::string_view)>& on_out, int hang_guard_seconds) {
   int in[2], out[2], err[2];
+  // A child that stops reading early must not take the test down with it.
+  signal(SIGPIPE, SIG_IGN);
   if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) die("pipe");
   if (streams.in == In::nonblocking_open_pipe) set_nonblocking(in[0]);
 
@@ -121,6 +124,10 @@ Result run(const std::string& program, const Streams& streams, Pattern& input,
   if (pid < 0) die("fork");
   if (pid == 0) {
     signal(SIGPIPE, streams.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    if (streams.address_space_limit) {
+      const rlimit limit{streams.address_space_limit, streams.address_space_limit};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    }
     switch (streams.in) {
       case In::pipe:
       case In::nonblocking_open_pipe: dup2(in[0], 0); break;

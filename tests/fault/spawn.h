@@ -49,7 +49,8 @@ struct Streams {
   In in = In::pipe;
   Out out = Out::pipe;
   Err err = Err::pipe;
-  bool ignore_sigpipe = false;  // the child starts with SIGPIPE ignored
+  bool ignore_sigpipe = false;          // the child starts with SIGPIPE ignored
+  std::size_t address_space_limit = 0;  // RLIMIT_AS of the child in bytes, 0 for none
 };
 
 struct Result {
