@@ -41,14 +41,19 @@ void mixed_term(std::string& t, lcg& r, int depth) {
     case 4: t += "~Y" + std::to_string(r.next(9)); break;
     case 5: t += "a" + std::to_string(r.next(9)) + "%'"; break;
     case 6: {
+      // An infix chain holds one operator; a parenthesised chain may be one of its operands.
       const char* op = r.next(2) ? "+" : "*";
-      t += "(";
       mixed_term(t, r, 3);
       for (int n = 1 + static_cast<int>(r.next(3)); n > 0; --n) {
         t += op;
-        mixed_term(t, r, 3);
+        if (r.next(4) == 0) {
+          t += "(x" + std::to_string(r.next(50)) + (*op == '+' ? "*" : "+");
+          mixed_term(t, r, 3);
+          t += ")";
+        } else {
+          mixed_term(t, r, 3);
+        }
       }
-      t += ")";
       break;
     }
     default: {
