@@ -265,8 +265,7 @@ std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::strin
 }
 
 // Checks a status-0 outcome of `input`, whose end line has number `end`.
-void check_report(std::string_view input, const ordval::Outcome& o, std::size_t end,
-                  bool replay) {
+void check_report(std::string_view input, const ordval::Outcome& o, std::size_t end) {
   FUZZ_CHECK(o.status == 0, input, o.err);
   FUZZ_CHECK(o.err.empty(), input, o.err);
   const Report r = Reader(o.out, input).parse();
@@ -281,7 +280,6 @@ void check_report(std::string_view input, const ordval::Outcome& o, std::size_t 
   const std::vector<std::string_view> lines = split_lines(input);
   check_line_classes(input, lines, end, errors);
   check_table(input, r);
-  if (!replay) return;
 
   std::string accepted;
   for (std::size_t no = 0; no < end; ++no) {
@@ -318,11 +316,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string closed(input);
     if (!closed.empty() && closed.back() != '\n') closed += '\n';
     closed += "[]\n";
-    check_report(closed, ordval::check(closed), lines.size(), true);
+    check_report(closed, ordval::check(closed), lines.size());
     return 0;
   }
 
-  check_report(input, o, end, true);
+  check_report(input, o, end);
   // Whatever follows the end line is never examined.
   static constexpr char kGarbage[] = "\n\xff#\0[a > b\r\n[";
   std::string trailing(input);
