@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "ordval/lexer_prec.h"
 #include "ordval/parser_prec.h"
@@ -30,11 +31,12 @@ std::string fatal_line(std::string failure) {
   return "Fatal error: exception " + failure + "\n";
 }
 
-// Runs the loop and the report; the three uncaught failures become the fatal line.
+// Runs the loop and the report; the uncaught failures become the fatal line. The table lives
+// inside the try so that running out of memory frees it before the message is built.
 Outcome run(line_reader& lines) {
   Outcome o;
-  Dico dico;
   try {
+    Dico dico;
     std::vector<line_error> errors = check_line(dico, lines, {});
     o.out = report(dico, errors);
   } catch (const End_of_file&) {
@@ -46,6 +48,10 @@ Outcome run(line_reader& lines) {
   } catch (const Failure& e) {
     o.status = 2;
     o.err = fatal_line("Failure(\"" + e.message + "\")");
+  } catch (const std::bad_alloc&) {
+    o.out.clear();
+    o.status = 2;
+    o.err = fatal_line("Out_of_memory");
   }
   return o;
 }

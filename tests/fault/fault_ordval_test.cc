@@ -246,7 +246,7 @@ TEST(Streams, FailingStandardStreams) {
 // Known to fail: ordval lets std::bad_alloc escape, so the C++ runtime aborts the process
 // (SIGABRT) instead of writing the fatal line and exiting with status 2. Run it with
 // --gtest_also_run_disabled_tests.
-TEST(Memory, DISABLED_RunningOutOfMemoryTakesTheFailurePath) {
+TEST(Memory, RunningOutOfMemoryTakesTheFailurePath) {
 #ifdef BUILT_WITH_ASAN
   GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit allows";
 #endif
@@ -259,8 +259,7 @@ TEST(Memory, DISABLED_RunningOutOfMemoryTakesTheFailurePath) {
   ASSERT_FALSE(r.hung);
   EXPECT_TRUE(r.exited && r.status == 2) << r.describe();
   EXPECT_EQ(out, "");
-  EXPECT_EQ(r.err.rfind("Fatal error: exception ", 0), 0u) << r.err;
-  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_EQ(r.err, "Fatal error: exception Out_of_memory\n");
 }
 
 }  // namespace

@@ -239,8 +239,7 @@ TEST(Memory, RunningOutOfMemoryTakesTheFailurePath) {
   ASSERT_FALSE(r.hung);
   EXPECT_TRUE(r.exited && r.status == 2) << r.describe();
   EXPECT_EQ(out, "");
-  EXPECT_EQ(r.err.rfind("Fatal error: exception ", 0), 0u) << r.err;
-  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_EQ(r.err, "Fatal error: exception Out_of_memory\n");
 }
 
 }  // namespace
