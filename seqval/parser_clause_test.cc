@@ -143,5 +143,16 @@ TEST(Grammar, NoDepthOrLengthLimit) {
   }
 }
 
+// An error deep inside a long list ends the parse while its stack has outgrown the parser's own
+// arrays; the answer is the error's, and (under the leak checker) the grown stack is freed.
+TEST(Grammar, ErrorsDeepInALongList) {
+  const std::string atoms = std::string("p") + repeat(", p(a)", 100000);
+  expect_answers({
+      {atoms + ", p(a+b&c)", kSyntax},
+      {atoms + ", p(a) #", "Lexicographical error!"},
+      {atoms + " IF Hterms(x,f) <>> Hterms(y,g)", kSyntax},
+  });
+}
+
 }  // namespace
 }  // namespace seqval

@@ -15,14 +15,14 @@ namespace seqval {
 // them. The arena holds every token in input order, so the text of a production is the span from
 // its first symbol's begin to its last symbol's end, and concatenation costs nothing.
 struct Text {
-  Pos begin = 0;
-  Pos end = 0;
+  Pos begin;
+  Pos end;
 };
 
 // The one arena byte that a constant token or a variable holds. The production that consumes the
 // token writes there the code of its literal; a slot left alone stands for no text.
 struct Slot {
-  Pos at = 0;
+  Pos at;
 };
 
 // One "Hterms(term,symbol)" of an Hterms constraint: its texts and the slots of its tokens.

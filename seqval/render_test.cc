@@ -62,7 +62,7 @@ TEST(Renderer, SameOperatorCheck) {
 // stands for the OP_EQ token.
 Text hterms_zero(Renderer& r, std::string_view s1, std::string_view s2, std::string_view n) {
   auto side = [&](std::string_view var, std::string_view sym) {
-    Hterms_side s;
+    Hterms_side s{};
     s.hterms = r.add_slot();
     s.l_par = r.add_slot();
     s.term = r.variable(r.add_variable(var));

@@ -20,7 +20,7 @@ constexpr std::size_t kMaxFailureText = 255;
 // the parse is over, so that the output never mixes the two. Read and write failures pass.
 void answer(scan_buffer& buf, const Sink& sink) {
   Renderer r;
-  Text clause;
+  Text clause{};
   std::string_view message;
   try {
     clause = read_clause(buf, r);
