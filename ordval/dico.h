@@ -40,9 +40,19 @@ class name_pool {
   static constexpr name_id kNone = 0xFFFFFFFF;
 
  private:
-  std::deque<std::string> texts_;  // a deque keeps the views in ids_ valid as it grows
+  // One slot of the open-addressing index from texts to ids: the id, or kNone when free, and the
+  // high half of the text's index hash, which settles most mismatches without touching the text.
+  struct slot {
+    name_id id;
+    std::uint32_t tag;
+  };
+  // The slot that holds `name`, or the free slot where it belongs.
+  std::size_t find_slot(std::string_view name, std::uint64_t index_hash) const;
+  void grow_index();
+
+  std::deque<std::string> texts_;
   std::vector<std::uint32_t> hashes_;
-  std::unordered_map<std::string_view, name_id> ids_;
+  std::vector<slot> index_;  // size a power of two, at most half full
 };
 
 // An immutable list of names: 0 is the empty list, anything else a node of a list_arena.
