@@ -9,7 +9,7 @@ void Byte_arena::add_block() {
   blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
 }
 
-Pos Byte_arena::append(std::string_view bytes) {
+Pos Byte_arena::append_across(std::string_view bytes) {
   const Pos first = size_;
   while (!bytes.empty()) {
     if ((size_ & (kBlockSize - 1)) == 0) add_block();

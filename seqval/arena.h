@@ -31,7 +31,16 @@ class Byte_arena {
   }
 
   // Appends `bytes`; returns the position of the first one.
-  Pos append(std::string_view bytes);
+  Pos append(std::string_view bytes) {
+    const std::size_t offset = size_ & (kBlockSize - 1);
+    // Token texts are short: most fit in the block being filled, and are copied byte by byte.
+    if (offset == 0 || bytes.size() > kBlockSize - offset) return append_across(bytes);
+    char* to = blocks_.back().get() + offset;
+    for (const char c : bytes) *to++ = c;
+    const Pos first = size_;
+    size_ += bytes.size();
+    return first;
+  }
 
   // The byte at `p`, which must be below size().
   char& operator[](Pos p) { return blocks_[p >> kBlockBits][p & (kBlockSize - 1)]; }
@@ -55,6 +64,8 @@ class Byte_arena {
 
  private:
   void add_block();
+  // append() for bytes that need a new block.
+  Pos append_across(std::string_view bytes);
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   Pos size_ = 0;

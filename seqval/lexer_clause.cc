@@ -1,5 +1,6 @@
 #include "lexer_clause.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -12,14 +13,23 @@ namespace {
 // Reads are at least this large, so that a long token costs few system calls.
 constexpr std::size_t kMinRead = std::size_t{64} << 10;
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_name_char(int c) { return is_letter(c) || is_digit(c) || c == '_'; }
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
+// The bytes that may follow the first letter of a name: letters, digits and the underscore.
+constexpr auto kNameChar = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = is_letter(c) || is_digit(c) || c == '_';
+  return table;
+}();
+bool is_name_char(unsigned char c) { return kNameChar[c]; }
+
+// Whether `s` is `lower` written in one of the three keyword forms: all lower case, capital
+// initial, all capitals. Most names are not keywords, and their length alone tells.
 bool is_keyword(std::string_view s, std::string_view lower, std::string_view capital,
                 std::string_view upper) {
-  return s == lower || s == capital || s == upper;
+  return s.size() == lower.size() && (s == lower || s == capital || s == upper);
 }
 
 }  // namespace
@@ -78,18 +88,28 @@ clause_token token_cl(scan_buffer& buf) {
     if (c < 0) return {K::EOL, {}};
     buf.advance();
     if (is_digit(c)) {
-      while (is_digit(buf.peek())) buf.advance();
+      buf.advance_while(is_digit);
       return {K::INT, buf.token_text()};
     }
     if (is_letter(c)) {
-      while (is_name_char(buf.peek())) buf.advance();
+      buf.advance_while(is_name_char);
       const std::string_view name = buf.token_text();
-      // No keyword starts with x, y or z, so the variable test cannot hide one.
-      if (c == 'x' || c == 'y' || c == 'z' || c == 'X' || c == 'Y' || c == 'Z')
-        return {K::VAR, name};
-      if (is_keyword(name, "and", "And", "AND")) return {K::AND, {}};
-      if (is_keyword(name, "hterms", "Hterms", "HTERMS")) return {K::HTERMS, {}};
-      if (is_keyword(name, "if", "If", "IF")) return {K::IF, {}};
+      // A keyword's first letter tells which keyword it can be; most names get no comparison.
+      switch (c | 0x20) {
+        case 'x':
+        case 'y':
+        case 'z':
+          return {K::VAR, name};
+        case 'a':
+          if (is_keyword(name, "and", "And", "AND")) return {K::AND, {}};
+          break;
+        case 'h':
+          if (is_keyword(name, "hterms", "Hterms", "HTERMS")) return {K::HTERMS, {}};
+          break;
+        case 'i':
+          if (is_keyword(name, "if", "If", "IF")) return {K::IF, {}};
+          break;
+      }
       return {K::OP, name};
     }
     switch (c) {
@@ -99,7 +119,7 @@ clause_token token_cl(scan_buffer& buf) {
         continue;
       case ' ':
       case '\t':
-        while (is_blank(buf.peek())) buf.advance();
+        buf.advance_while(is_blank);
         continue;
       case '{':
         return {K::L_BRA, {}};

@@ -72,6 +72,15 @@ class scan_buffer {
   int peek() { return pos_ < end_ ? static_cast<unsigned char>(data_[pos_]) : refill_and_peek(); }
   // Consumes the byte that peek() has just returned.
   void advance() { ++pos_; }
+  // Consumes bytes as long as `in_run` accepts them, reading more as needed: a token's run of
+  // name characters or digits is scanned without a call per byte.
+  template <class In_run>
+  void advance_while(In_run in_run) {
+    for (;;) {
+      while (pos_ < end_ && in_run(static_cast<unsigned char>(data_[pos_]))) ++pos_;
+      if (pos_ < end_ || refill_and_peek() < 0) return;
+    }
+  }
   // The token being scanned starts at the next unread byte.
   void start_token() { start_ = pos_; }
   // The bytes from the start of the token to the next unread byte.

@@ -1,6 +1,8 @@
 #include "render.h"
 
 #include <cassert>
+#include <cstring>
+#include <memory>
 
 #include "parser_clause.h"
 
@@ -103,14 +105,16 @@ std::uint64_t get_leb128(const std::string& in, std::size_t& at) {
   }
 }
 
-void append_decimal(std::string& out, std::uint64_t n) {
+// Writes the decimal digits of `n` at `out`; returns the end of what it wrote.
+char* put_decimal(char* out, std::uint64_t n) {
   char digits[20];
   int len = 0;
   do {
     digits[len++] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n != 0);
-  while (len > 0) out += digits[--len];
+  while (len > 0) *out++ = digits[--len];
+  return out;
 }
 
 }  // namespace
@@ -162,7 +166,8 @@ Text Renderer::add_text(std::string_view text) {
 }
 
 Slot Renderer::add_variable(std::string_view name) {
-  pending_names_.emplace_back(name);
+  pending_names_.append(name);
+  pending_ends_.push_back(pending_names_.size());
   return add_slot();
 }
 
@@ -175,8 +180,15 @@ void Renderer::var_reset() { vars_.clear(); }
 Text Renderer::variable(Slot var) {
   // VARs are reduced in input order, each before the next token is shifted, so the oldest
   // pending name is this slot's.
-  const std::uint64_t number = find_var(pending_names_.front());
-  pending_names_.pop_front();
+  const std::size_t begin = pending_first_ == 0 ? 0 : pending_ends_[pending_first_ - 1];
+  const std::size_t end = pending_ends_[pending_first_++];
+  const std::uint64_t number =
+      find_var(std::string_view(pending_names_).substr(begin, end - begin));
+  if (pending_first_ == pending_ends_.size()) {
+    pending_names_.clear();
+    pending_ends_.clear();
+    pending_first_ = 0;
+  }
   put_leb128(numbers_, number);
   fill(var, kVariable);
   return join(var);
@@ -327,31 +339,37 @@ Text Renderer::symbol_eq(Slot eq) {
 
 void Renderer::write_clause(Text clause, const Sink& sink) const {
   constexpr std::size_t kChunk = std::size_t{64} << 10;
-  std::string out;
-  out.reserve(2 * kChunk);
+  // A step adds at most one literal, or "x" and the 20 digits of a number.
+  constexpr std::size_t kMaxStep = 32;
+  static_assert([] {
+    for (std::string_view literal : kLiteral)
+      if (literal.size() > kMaxStep) return false;
+    return true;
+  }());
+  const auto chunk = std::make_unique_for_overwrite<char[]>(kChunk + kMaxStep);
+  char* const begin = chunk.get();
+  char* out = begin;
   std::size_t next_number = 0;
   arena_.for_each_piece(clause.begin, clause.end, [&](const char* p, std::size_t n) {
-    const char* const end = p + n;
-    while (p < end) {
-      const char* run = p;
-      while (p < end && static_cast<unsigned char>(*p) >= kFirstTextByte) ++p;
-      out.append(run, p);
-      if (p < end) {
-        const auto code = static_cast<unsigned char>(*p++);
-        if (code == kVariable) {
-          out += 'x';
-          append_decimal(out, get_leb128(numbers_, next_number));
-        } else {
-          out += kLiteral[code];
-        }
+    for (const char* const end = p + n; p < end; ++p) {
+      const auto byte = static_cast<unsigned char>(*p);
+      if (byte >= kFirstTextByte) {
+        *out++ = static_cast<char>(byte);
+      } else if (byte == kVariable) {
+        *out++ = 'x';
+        out = put_decimal(out, get_leb128(numbers_, next_number));
+      } else {
+        const std::string_view literal = kLiteral[byte];
+        std::memcpy(out, literal.data(), literal.size());
+        out += literal.size();
       }
-      if (out.size() >= kChunk) {
-        sink(out);
-        out.clear();
+      if (static_cast<std::size_t>(out - begin) >= kChunk) {
+        sink({begin, static_cast<std::size_t>(out - begin)});
+        out = begin;
       }
     }
   });
-  if (!out.empty()) sink(out);
+  if (out != begin) sink({begin, static_cast<std::size_t>(out - begin)});
 }
 
 std::string Renderer::clause_string(Text clause) const {

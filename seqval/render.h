@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -128,7 +127,11 @@ class Renderer {
 
   Byte_arena arena_;
   Var_table vars_;
-  std::deque<std::string> pending_names_;  // names of VARs lexed and not yet reduced
+  // Names of the VARs lexed and not yet reduced, end to end, oldest first;
+  // a VAR is reduced once the token after it is read, so they are never more than a few.
+  std::string pending_names_;
+  std::vector<std::size_t> pending_ends_;
+  std::size_t pending_first_ = 0;  // index in pending_ends_ of the oldest pending name
   std::string numbers_;                    // numbers of reduced VARs in input order, LEB128
 };
 
