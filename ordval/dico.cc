@@ -143,30 +143,30 @@ void op_table::undo_journal() {
   begin_journal();
 }
 
-bool above_index::pair_set::contains(std::uint64_t key) const {
+bool above_index::name_set::contains(name_id n) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = slot(key);; i = (i + 1) & mask) {
-    if (slots_[i] == key) return true;
+  for (std::size_t i = slot(n);; i = (i + 1) & mask) {
+    if (slots_[i] == n) return true;
     if (slots_[i] == kEmpty) return false;
   }
 }
 
-void above_index::pair_set::insert(std::uint64_t key) {
-  if (2 * (count_ + 1) > slots_.size()) rehash(64 - shift_ + 1);
+void above_index::name_set::insert(name_id n) {
+  if (2 * (count_ + 1) > slots_.size()) rehash(slots_.empty() ? 5 : 64 - shift_ + 1);
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = slot(key);
+  std::size_t i = slot(n);
   while (slots_[i] != kEmpty) {
-    if (slots_[i] == key) return;
+    if (slots_[i] == n) return;
     i = (i + 1) & mask;
   }
-  slots_[i] = key;
+  slots_[i] = n;
   ++count_;
 }
 
-void above_index::pair_set::erase(std::uint64_t key) {
+void above_index::name_set::erase(name_id n) {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = slot(key);
-  while (slots_[i] != key) {
+  std::size_t i = slot(n);
+  while (slots_[i] != n) {
     if (slots_[i] == kEmpty) return;
     i = (i + 1) & mask;
   }
@@ -182,32 +182,47 @@ void above_index::pair_set::erase(std::uint64_t key) {
   --count_;
 }
 
-void above_index::pair_set::rehash(std::size_t bits) {
-  std::vector<std::uint64_t> old = std::move(slots_);
+void above_index::name_set::rehash(int bits) {
+  std::vector<name_id> old = std::move(slots_);
   slots_.assign(std::size_t{1} << bits, kEmpty);
-  shift_ = static_cast<int>(64 - bits);
+  shift_ = 64 - bits;
   count_ = 0;
-  for (std::uint64_t k : old)
-    if (k != kEmpty) insert(k);
+  for (name_id n : old)
+    if (n != kEmpty) insert(n);
+}
+
+bool above_index::below(name_id e, name_id k) const {
+  if (e >= above_.size()) return false;
+  const entry& a = above_[e];
+  if (a.set.active()) return a.set.contains(k);
+  for (name_id n : a.order)
+    if (n == k) return true;
+  return false;
 }
 
 void above_index::add(name_id k, name_id e) {
-  pairs_.insert(key(k, e));
   if (above_.size() <= e) above_.resize(e + 1);
-  above_[e].push_back(k);
-  journal_.push_back(key(k, e));
+  entry& a = above_[e];
+  a.order.push_back(k);
+  if (a.set.active()) {
+    a.set.insert(k);
+  } else if (a.order.size() > kScanLimit) {
+    for (name_id n : a.order) a.set.insert(n);
+  }
+  journal_.push_back(e);
 }
 
 const std::vector<name_id>& above_index::above(name_id e) const {
   static const std::vector<name_id> none;
-  return e < above_.size() ? above_[e] : none;
+  return e < above_.size() ? above_[e].order : none;
 }
 
 void above_index::undo_journal() {
   // Additions are undone last first, so each one is at the back of its list.
   for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
-    pairs_.erase(*it);
-    above_[static_cast<name_id>(*it)].pop_back();
+    entry& a = above_[*it];
+    if (a.set.active()) a.set.erase(a.order.back());
+    a.order.pop_back();
   }
   journal_.clear();
 }

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -63,11 +64,13 @@ using name_list = std::uint32_t;
 class list_arena {
  public:
   name_list cons(name_id head, name_list tail) {
-    nodes_.push_back({head, tail});
-    return static_cast<name_list>(nodes_.size() - 1);
+    if ((size_ >> kBlockBits) == blocks_.size())
+      blocks_.push_back(std::make_unique_for_overwrite<node[]>(kBlockNodes));
+    blocks_.back()[size_ & (kBlockNodes - 1)] = {head, tail};
+    return static_cast<name_list>(size_++);
   }
-  name_id head(name_list l) const { return nodes_[l].head; }
-  name_list tail(name_list l) const { return nodes_[l].tail; }
+  name_id head(name_list l) const { return at(l).head; }
+  name_list tail(name_list l) const { return at(l).tail; }
 
   // Builds the list of `names` (first element first) in front of `tail`.
   name_list prepend(const std::vector<name_id>& names, name_list tail);
@@ -79,7 +82,14 @@ class list_arena {
     name_id head;
     name_list tail;
   };
-  std::vector<node> nodes_{node{0, 0}};
+  // Nodes live in fixed blocks, so that growth never copies the nodes already made (a run can
+  // make hundreds of millions) nor needs the old and new storage at once.
+  static constexpr std::size_t kBlockBits = 16;
+  static constexpr std::size_t kBlockNodes = std::size_t{1} << kBlockBits;
+  const node& at(name_list l) const { return blocks_[l >> kBlockBits][l & (kBlockNodes - 1)]; }
+
+  std::vector<std::unique_ptr<node[]>> blocks_;
+  std::size_t size_ = 1;  // node 0, the empty list, is never read
 };
 
 // What an operator knows: the operators equivalent to it (itself excluded) and every operator
@@ -174,16 +184,20 @@ class op_table {
   std::uint64_t generation_ = 1;
 
   std::vector<name_id> scratch_;
-  std::vector<std::uint64_t> mark_;  // per name: generation of the current rebind_each
+  std::vector<std::uint64_t> mark_;         // per name: generation of the current rebind_each
+  std::vector<std::uint64_t> bucket_mark_;  // per bucket: the same
   std::uint64_t rebind_generation_ = 0;
 };
 
-// Which operators lie above which: the set of pairs (k, e) with e in k's lower list, and for
-// each e the operators k above it in the order they became so. Lower lists only ever grow
-// while a line is applied, so the index is only added to; undo pops the additions.
+// Which operators lie above which: for each e, the operators k with e in their lower lists, in
+// the order they became so, and a set of the same for membership. The sets are per e rather than
+// one set of pairs, so that an operation, which gives the same few names to many operators,
+// works on a few small sets that stay in cache. Lower lists only ever grow while a line is
+// applied, so the index is only added to; undo pops the additions.
 class above_index {
  public:
-  bool below(name_id e, name_id k) const { return pairs_.contains(key(k, e)); }
+  // Whether e is in k's lower list.
+  bool below(name_id e, name_id k) const;
   // Records that e is in k's lower list; the caller makes sure it was not before.
   void add(name_id k, name_id e);
   // The operators that have e in their lower lists.
@@ -193,28 +207,33 @@ class above_index {
   void undo_journal();
 
  private:
-  static std::uint64_t key(name_id k, name_id e) { return std::uint64_t{k} << 32 | e; }
-
-  // An open-addressing set of pairs with linear probing: 8 bytes a slot, at most half full.
-  class pair_set {
+  // An open-addressing set of names with linear probing, at most half full.
+  class name_set {
    public:
-    bool contains(std::uint64_t key) const;
-    void insert(std::uint64_t key);
-    void erase(std::uint64_t key);
+    bool active() const { return !slots_.empty(); }
+    bool contains(name_id n) const;
+    void insert(name_id n);
+    void erase(name_id n);
 
    private:
-    static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
-    std::size_t slot(std::uint64_t key) const {
-      return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
+    static constexpr name_id kEmpty = 0xFFFFFFFF;
+    std::size_t slot(name_id n) const {
+      return static_cast<std::size_t>((std::uint64_t{n} * 0x9E3779B97F4A7C15ull) >> shift_);
     }
-    void rehash(std::size_t bits);
-    std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(16, kEmpty);
-    int shift_ = 60;
+    void rehash(int bits);
+    std::vector<name_id> slots_;
+    int shift_ = 64;
     std::size_t count_ = 0;
   };
-  pair_set pairs_;
-  std::vector<std::vector<name_id>> above_;
-  std::vector<std::uint64_t> journal_;
+  // Up to this many operators above e, a scan of the list is quicker than a set, and no set is
+  // built; once a set is built it is kept in step with the list.
+  static constexpr std::size_t kScanLimit = 16;
+  struct entry {
+    std::vector<name_id> order;
+    name_set set;
+  };
+  std::vector<entry> above_;
+  std::vector<name_id> journal_;  // the e of every add, in order
 };
 
 // Everything ordval keeps across lines, and the per-line snapshot and rollback. One per run;
@@ -251,13 +270,16 @@ void op_table::rebind_each(const std::vector<name_id>& names, F&& new_entry) {
   ++rebind_generation_;
   if (mark_.size() < names_->size()) mark_.resize(names_->size(), 0);
   scratch_.clear();
+  if (bucket_mark_.size() != buckets_.size()) bucket_mark_.assign(buckets_.size(), 0);
+  // Buckets are taken in the order their first name is listed, each once.
   for (name_id n : names) {
     if (mark_[n] == rebind_generation_) continue;
     mark_[n] = rebind_generation_;
-    scratch_.push_back(static_cast<name_id>(bucket_of(n)));
+    const std::size_t b = bucket_of(n);
+    if (bucket_mark_[b] == rebind_generation_) continue;
+    bucket_mark_[b] = rebind_generation_;
+    scratch_.push_back(static_cast<name_id>(b));
   }
-  std::sort(scratch_.begin(), scratch_.end());
-  scratch_.erase(std::unique(scratch_.begin(), scratch_.end()), scratch_.end());
   std::vector<binding> rebound;
   for (std::size_t b : scratch_) {
     bucket& bk = buckets_[b];

@@ -148,6 +148,14 @@ TEST(AboveIndex, AnswersAndUndoes) {
   idx.undo_journal();
   for (name_id k = 10; k < 5000; ++k) ASSERT_FALSE(idx.below(k % 7, k));
   EXPECT_TRUE(idx.below(2, 1));
+  EXPECT_EQ(idx.above(2), (std::vector<name_id>{1}));
+  // After an undo the lists and sets grow again in step: a kept pair, new ones, none undone.
+  idx.begin_journal();
+  for (name_id k = 100; k < 140; ++k) idx.add(k, 2);
+  EXPECT_TRUE(idx.below(2, 1));
+  for (name_id k = 100; k < 140; ++k) ASSERT_TRUE(idx.below(2, k));
+  for (name_id k = 10; k < 100; ++k) ASSERT_FALSE(idx.below(2, k));
+  EXPECT_EQ(idx.above(2).size(), 41u);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "ordval/relations.h"
 
-#include <unordered_map>
+#include <span>
 #include <unordered_set>
 
 namespace ordval {
@@ -27,15 +27,38 @@ bool contains(const Dico& dico, name_list l, name_id name) {
   return false;
 }
 
+// Names that operators are about to gain, each with whether some operator had it below before
+// the operation began. A name below nobody then cannot be below the operator being rebound: an
+// operation rebinds each operator once, so the pairs it adds are never to that operator. Such
+// names need no lookup in the (large, cache-unfriendly) pair set; in a chain declared top down,
+// every gain is a new name.
+class gain_set {
+ public:
+  gain_set(const Dico& dico, std::vector<name_id> names) : names_(std::move(names)) {
+    placed_.reserve(names_.size());
+    for (name_id n : names_) placed_.push_back(!dico.above.above(n).empty());
+  }
+  const std::vector<name_id>& names() const { return names_; }
+  // The names that k does not have below it yet, in order, into `fresh`.
+  void missing_below(const Dico& dico, name_id k, std::vector<name_id>& fresh) const {
+    fresh.clear();
+    for (std::size_t i = 0; i < names_.size(); ++i)
+      if (!placed_[i] || !dico.above.below(names_[i], k)) fresh.push_back(names_[i]);
+  }
+
+ private:
+  std::vector<name_id> names_;
+  std::vector<bool> placed_;
+};
+
 // my_union(low(k), gain) for an operator k whose lower list is `low`: the gain, then low minus
 // the gain. Sets `fresh` to the members of the gain that k did not have below it yet. When k
 // had none of the gain, its list is shared whole behind the gain; otherwise only the part
 // after the last one dropped is.
-name_list union_lower(Dico& dico, name_id k, name_list low, const std::vector<name_id>& gain,
+name_list union_lower(Dico& dico, name_id k, name_list low, const gain_set& gain_names,
                       const marks& in_gain, std::vector<name_id>& fresh) {
-  fresh.clear();
-  for (name_id g : gain)
-    if (!dico.above.below(g, k)) fresh.push_back(g);
+  const std::vector<name_id>& gain = gain_names.names();
+  gain_names.missing_below(dico, k, fresh);
   std::size_t shared = gain.size() - fresh.size();
   if (shared == 0) return dico.lists.prepend(gain, low);
   std::vector<name_id> kept = gain;
@@ -49,16 +72,68 @@ name_list union_lower(Dico& dico, name_id k, name_list low, const std::vector<na
   return dico.lists.prepend(kept, low);
 }
 
-// A new lower list with what k gains, remembered per old list: the operators of a class share
-// their lower list, so they share its new version and what they gain.
-struct lower_update {
-  name_list list;
-  std::vector<name_id> fresh;
+// New lower lists with what each operator gains, remembered per old lower list: the operators of
+// a class share their lower list, so they share its new version and what they gain. An operation
+// may rebind thousands of operators, so the memo is one flat table and the gains one buffer,
+// with no allocation per operator.
+class lower_memo {
+ public:
+  struct update {
+    name_list old_list;
+    name_list list;
+    std::uint32_t begin, end;  // what the operator gains: pool_[begin, end)
+  };
+
+  explicit lower_memo(std::size_t expected) {
+    std::size_t n = 16;
+    while (n < 2 * expected) n *= 2;
+    slots_.assign(n, kFree);
+  }
+
+  // The update remembered for `old_list`; on first sight, computes it with
+  // compute(fresh) -> new list, where compute fills `fresh` with what the operator gains.
+  template <class Compute>
+  const update& get(name_list old_list, Compute&& compute) {
+    std::size_t i = find(old_list);
+    if (slots_[i] != kFree) return updates_[slots_[i]];
+    fresh_.clear();
+    const name_list list = compute(fresh_);
+    const auto begin = static_cast<std::uint32_t>(pool_.size());
+    pool_.insert(pool_.end(), fresh_.begin(), fresh_.end());
+    updates_.push_back({old_list, list, begin, static_cast<std::uint32_t>(pool_.size())});
+    if (2 * updates_.size() > slots_.size()) {
+      grow();
+    } else {
+      slots_[i] = static_cast<std::uint32_t>(updates_.size() - 1);
+    }
+    return updates_.back();
+  }
+  std::span<const name_id> fresh(const update& u) const {
+    return {pool_.data() + u.begin, pool_.data() + u.end};
+  }
+
+ private:
+  static constexpr std::uint32_t kFree = 0xFFFFFFFF;
+  std::size_t find(name_list old_list) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>((old_list * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (slots_[i] != kFree && updates_[slots_[i]].old_list != old_list) i = (i + 1) & mask;
+    return i;
+  }
+  void grow() {
+    slots_.assign(2 * slots_.size(), kFree);
+    for (std::size_t u = 0; u < updates_.size(); ++u)
+      slots_[find(updates_[u].old_list)] = static_cast<std::uint32_t>(u);
+  }
+
+  std::vector<std::uint32_t> slots_;  // indices into updates_
+  std::vector<update> updates_;
+  std::vector<name_id> pool_;
+  std::vector<name_id> fresh_;
 };
-using lower_memo = std::unordered_map<name_list, lower_update>;
 
 // Records in the index that k now has `fresh` below it.
-void index_lower(Dico& dico, name_id k, const std::vector<name_id>& fresh) {
+void index_lower(Dico& dico, name_id k, std::span<const name_id> fresh) {
   for (name_id e : fresh) dico.above.add(k, e);
 }
 
@@ -102,9 +177,9 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
   const prec_entry ex = lookup(dico, x), ey = lookup(dico, y);
   if (dico.above.below(x, y)) return;
   const name_list gain_list = my_union(dico, dico.lists.cons(x, ex.equivalents), ex.lower);
-  const std::vector<name_id> gain = dico.lists.to_vector(gain_list);
+  const gain_set gain(dico, dico.lists.to_vector(gain_list));
   marks in_gain;
-  for (name_id g : gain) in_gain.set(g);
+  for (name_id g : gain.names()) in_gain.set(g);
 
   // The operators a visit of the table would rebind: those equivalent to y or above it.
   std::vector<name_id> targets = dico.above.above(y);
@@ -113,12 +188,12 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
   std::erase(targets, y);
 
   dico.main_dict.remove(y);
-  lower_memo memo;
+  lower_memo memo(targets.size());
   dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
-    auto [it, first] = memo.try_emplace(e.lower);
-    lower_update& u = it->second;
-    if (first) u.list = union_lower(dico, k, e.lower, gain, in_gain, u.fresh);
-    index_lower(dico, k, u.fresh);
+    const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
+      return union_lower(dico, k, e.lower, gain, in_gain, fresh);
+    });
+    index_lower(dico, k, memo.fresh(u));
     dico.note_changed(k);
     return prec_entry{e.equivalents, u.list};
   });
@@ -136,10 +211,10 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   const name_list cls = my_union(dico, dico.lists.cons(x, ex.equivalents),
                                  dico.lists.cons(y, ey.equivalents));
   const name_list gain_list = my_union(dico, joint_lower, cls);
-  const std::vector<name_id> lower = dico.lists.to_vector(joint_lower);
-  const std::vector<name_id> gain = dico.lists.to_vector(gain_list);
+  const gain_set lower(dico, dico.lists.to_vector(joint_lower));
+  const gain_set gain(dico, dico.lists.to_vector(gain_list));
   marks in_gain, in_class;
-  for (name_id g : gain) in_gain.set(g);
+  for (name_id g : gain.names()) in_gain.set(g);
   for (name_list l = cls; l != 0; l = dico.lists.tail(l)) in_class.set(dico.lists.head(l));
 
   dico.main_dict.remove(x);
@@ -152,23 +227,23 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
 
   // What a member of the merged class gains: the joint lower list minus what it had.
   auto class_gain = [&](name_id k, std::vector<name_id>& fresh) {
-    fresh.clear();
-    for (name_id e : lower)
-      if (!dico.above.below(e, k)) fresh.push_back(e);
+    lower.missing_below(dico, k, fresh);
   };
-  lower_memo memo, class_memo;
+  lower_memo memo(targets.size()), class_memo(targets.size());
   dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
     dico.note_changed(k);
     if (in_class.has(k)) {
-      auto [it, first] = class_memo.try_emplace(e.lower);
-      if (first) class_gain(k, it->second.fresh);
-      index_lower(dico, k, it->second.fresh);
+      const lower_memo::update& u = class_memo.get(e.lower, [&](std::vector<name_id>& fresh) {
+        class_gain(k, fresh);
+        return joint_lower;
+      });
+      index_lower(dico, k, class_memo.fresh(u));
       return prec_entry{except(dico, k, cls), joint_lower};
     }
-    auto [it, first] = memo.try_emplace(e.lower);
-    lower_update& u = it->second;
-    if (first) u.list = union_lower(dico, k, e.lower, gain, in_gain, u.fresh);
-    index_lower(dico, k, u.fresh);
+    const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
+      return union_lower(dico, k, e.lower, gain, in_gain, fresh);
+    });
+    index_lower(dico, k, memo.fresh(u));
     return prec_entry{e.equivalents, u.list};
   });
   std::vector<name_id> fresh;
