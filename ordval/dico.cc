@@ -138,7 +138,9 @@ void op_table::undo_journal() {
   }
   for (auto it = saved_buckets_.rbegin(); it != saved_buckets_.rend(); ++it)
     if (it->array == arrays) buckets_[it->index] = std::move(it->contents);
-  touched_.assign(buckets_.size(), 0);
+  // begin_journal() starts a new generation, which makes every stamp stale; only an undone
+  // growth changes how many there must be.
+  if (touched_.size() != buckets_.size()) touched_.assign(buckets_.size(), 0);
   size_ = saved_size_;
   begin_journal();
 }
