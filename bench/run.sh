@@ -37,10 +37,20 @@ row() {  # row GOAL A B LIMIT: the ratio A/B against LIMIT
   }'
 }
 
-true_t=$(median 300 "/bin/true < $work/ordval_startup.in")
-row "start-up ordval vs /bin/true" "$(median 300 "$ordval < $work/ordval_startup.in")" "$true_t" 1.0
-true_t=$(median 300 "/bin/true < $work/seqval_startup.in")
-row "start-up seqval vs /bin/true" "$(median 300 "$seqval < $work/seqval_startup.in")" "$true_t" 1.0
+# startup PROGRAM INPUT: prints the medians of PROGRAM and of /bin/true on INPUT, in seconds.
+# Start-up takes a few milliseconds and drifts with the machine's load, so the two alternate in
+# seven rounds of 100 runs, and the round with the median ratio is the one reported.
+startup() {
+  for round in 1 2 3 4 5 6 7; do
+    prog=$(median 100 "$1 < $2")
+    base=$(median 100 "/bin/true < $2")
+    echo "$prog $base" | awk '{ print $1 / $2, $1, $2 }'
+  done | sort -g | sed -n 4p | cut -d ' ' -f 2,3
+}
+set -- $(startup "$ordval" "$work/ordval_startup.in")
+row "start-up ordval vs /bin/true" "$1" "$2" 1.0
+set -- $(startup "$seqval" "$work/seqval_startup.in")
+row "start-up seqval vs /bin/true" "$1" "$2" 1.0
 
 wc_t=$(median 5 "LC_ALL=C wc -w < $work/seqval_mixed.in")
 row "seqval 40 MB mixed clause vs wc -w" "$(median 5 "$seqval < $work/seqval_mixed.in")" "$wc_t" 2.0
