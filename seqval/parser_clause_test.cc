@@ -143,6 +143,28 @@ TEST(Grammar, NoDepthOrLengthLimit) {
   }
 }
 
+TEST(ParseStack, GrowsKeepingItsEntriesAndRefusesSizesBeyondMemory) {
+  Parse_stack stack;
+  unsigned char initial_states[2] = {7, 9};
+  Text initial_values[2] = {{1, 2}, {3, 4}};
+  unsigned char* states = initial_states;
+  Text* values = initial_values;
+  std::ptrdiff_t size = 2;
+  // The first growth leaves the parser's own arrays; later ones grow the copies.
+  for (std::ptrdiff_t expected : {4, 8, 16}) {
+    ASSERT_TRUE(stack.grow(&states, 2, &values, 2 * sizeof(Text), &size));
+    EXPECT_EQ(size, expected);
+    EXPECT_NE(states, initial_states);
+    EXPECT_EQ(states[1], 9);
+    EXPECT_EQ(values[1].end, 4u);
+  }
+  states[15] = 1;  // the whole new capacity is writable
+  std::ptrdiff_t beyond = PTRDIFF_MAX / 4;
+  EXPECT_FALSE(stack.grow(&states, 2, &values, 2 * sizeof(Text), &beyond));
+  EXPECT_EQ(states[1], 9);
+  EXPECT_EQ(values[0].begin, 1u);
+}
+
 // An error deep inside a long list ends the parse while its stack has outgrown the parser's own
 // arrays; the answer is the error's, and (under the leak checker) the grown stack is freed.
 TEST(Grammar, ErrorsDeepInALongList) {
