@@ -121,5 +121,18 @@ TEST(EPrec, DeepNestingAndLongGroups) {
   EXPECT_EQ(count, 100000u);
 }
 
+// Errors that end a line while its stack has outgrown the parser's own arrays: the answer is the
+// error's, and (under the leak checker) the grown stack is freed.
+TEST(EPrec, ErrorsDeepInALongGroup) {
+  std::string group = "[";
+  for (int i = 0; i < 100000; ++i) group += "a ";
+  EXPECT_EQ(parse(group + "# > b]"), "lex");
+  EXPECT_EQ(parse(group + "a b, > b]"), "syntax");
+  // The relation is handed over before the bad parenthesis is met.
+  const std::string applied = parse(group + "> b) ]");
+  EXPECT_TRUE(applied.starts_with("syntax [a,a,") && applied.ends_with(",a][b]>"));
+  EXPECT_EQ(applied.size(), std::string("syntax [][b]>").size() + 2 * 100000 - 1);
+}
+
 }  // namespace
 }  // namespace ordval
