@@ -1,5 +1,6 @@
 #include "ordval/line_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -8,9 +9,11 @@ namespace ordval {
 bool line_reader::next(std::string_view& line) {
   constexpr std::size_t kChunk = 1 << 16;
   for (;;) {
-    const char* base = buf_.data() + start_;
-    const std::size_t have = buf_.size() - start_;
-    if (const void* nl = std::memchr(base + scanned_, '\n', have - scanned_)) {
+    const char* base = buf_.get() + start_;
+    const std::size_t have = size_ - start_;
+    const void* nl =
+        have > scanned_ ? std::memchr(base + scanned_, '\n', have - scanned_) : nullptr;
+    if (nl != nullptr) {
       const std::size_t len = static_cast<const char*>(nl) - base;
       line = std::string_view(base, len);
       start_ += len + 1;
@@ -21,20 +24,26 @@ bool line_reader::next(std::string_view& line) {
     if (ended_) {
       if (have == 0) return false;
       line = std::string_view(base, have);
-      start_ = buf_.size();
+      start_ = size_;
       scanned_ = 0;
       return true;
     }
     // Drop consumed lines before reading more, so the buffer holds at most the current line
-    // and one chunk.
+    // and one chunk; it doubles when the current line needs it, so a long line costs linear time.
     if (start_ > 0) {
-      buf_.erase(0, start_);
+      std::memmove(buf_.get(), buf_.get() + start_, have);
+      size_ = have;
       start_ = 0;
     }
-    const std::size_t old = buf_.size();
-    buf_.resize(old + kChunk);
-    const std::size_t got = src_(buf_.data() + old, kChunk);
-    buf_.resize(old + got);
+    if (capacity_ - size_ < kChunk) {
+      const std::size_t grown = std::max(2 * capacity_, size_ + kChunk);
+      auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+      if (size_ > 0) std::memcpy(bigger.get(), buf_.get(), size_);
+      buf_ = std::move(bigger);
+      capacity_ = grown;
+    }
+    const std::size_t got = src_(buf_.get() + size_, kChunk);
+    size_ += got;
     if (got == 0) ended_ = true;
   }
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,11 @@ class line_reader {
 
  private:
   source src_;
-  std::string buf_;
+  // The bytes read and not yet handed out are buf_[start_, size_). The buffer is never
+  // zero-filled: only what was read is ever looked at.
+  std::unique_ptr<char[]> buf_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
   std::size_t start_ = 0;    // first byte of the current line
   std::size_t scanned_ = 0;  // bytes from start_ known to hold no line feed
   bool ended_ = false;

@@ -56,7 +56,7 @@ class Parse_stack {
   // Grows `owned` to `new_bytes`; when nothing is owned yet, starts from a copy of the first
   // `used_bytes` of `initial`. Returns false, leaving `owned` as it was, when memory runs out.
   static bool resize(void*& owned, const void* initial, std::size_t used_bytes,
-                      std::size_t new_bytes);
+                     std::size_t new_bytes);
 
   void* states_ = nullptr;
   void* values_ = nullptr;
