@@ -63,8 +63,8 @@ for shape in atoms args nesting chain continuations; do
   row "seqval $shape, doubled input" "$two" "$one" 2.2
 done
 
-one=$(median 5 "$ordval < $work/ordval_pairs_1.in")
-two=$(median 5 "$ordval < $work/ordval_pairs_2.in")
+one=$(median 15 "$ordval < $work/ordval_pairs_1.in")
+two=$(median 15 "$ordval < $work/ordval_pairs_2.in")
 row "ordval fresh pairs, K 20000 -> 40000" "$two" "$one" 2.3
 for chain in down up down_eq up_eq; do
   one=$(median 3 "$ordval < $work/ordval_chain_${chain}_1.in")
