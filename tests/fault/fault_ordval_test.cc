@@ -233,29 +233,13 @@ TEST(Streams, FailingStandardStreams) {
 
 // ---- memory running out --------------------------------------------------------------------
 
-#if defined(__SANITIZE_ADDRESS__)
-#define BUILT_WITH_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BUILT_WITH_ASAN 1
-#endif
-#endif
-
 // An input that needs more memory than the process may have: the run ends on the failure path,
 // one fatal line and status 2, never with a crash.
-// Known to fail: ordval lets std::bad_alloc escape, so the C++ runtime aborts the process
-// (SIGABRT) instead of writing the fatal line and exiting with status 2. Run it with
-// --gtest_also_run_disabled_tests.
 TEST(Memory, RunningOutOfMemoryTakesTheFailurePath) {
-#ifdef BUILT_WITH_ASAN
-  GTEST_SKIP() << "AddressSanitizer reserves far more address space than the limit allows";
-#endif
-  fault::Streams streams;
-  streams.address_space_limit = std::size_t{128} << 20;
+  if (fault::kBuiltWithAsan) GTEST_SKIP() << "AddressSanitizer needs more address space";
   fault::Pattern in{{"[", 1}, {"v", 200'000'000}, {" > b]\n[]\n", 1}};
   std::string out;
-  const fault::Result r =
-      fault::run(kProgram, streams, in, [&](std::string_view b) { out.append(b); });
+  const fault::Result r = fault::run_short_of_memory(kProgram, in, out);
   ASSERT_FALSE(r.hung);
   EXPECT_TRUE(r.exited && r.status == 2) << r.describe();
   EXPECT_EQ(out, "");

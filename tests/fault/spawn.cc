@@ -254,4 +254,10 @@ Result run(const std::string& program, const Streams& streams, Pattern& input,
   return r;
 }
 
+Result run_short_of_memory(const std::string& program, Pattern& input, std::string& out) {
+  Streams streams;
+  streams.address_space_limit = std::size_t{128} << 20;
+  return run(program, streams, input, [&](std::string_view b) { out.append(b); });
+}
+
 }  // namespace fault

@@ -69,4 +69,22 @@ struct Result {
 Result run(const std::string& program, const Streams& streams, Pattern& input,
            const std::function<void(std::string_view)>& on_out, int hang_guard_seconds = 600);
 
+// Runs `program` on `input` with an address space of 128 MiB, far less than the input needs;
+// what it writes to standard output goes to `out`.
+Result run_short_of_memory(const std::string& program, Pattern& input, std::string& out);
+
+// Whether this build runs under AddressSanitizer, whose shadow memory alone needs far more
+// address space than run_short_of_memory allows.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kBuiltWithAsan = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kBuiltWithAsan = true;
+#else
+inline constexpr bool kBuiltWithAsan = false;
+#endif
+#else
+inline constexpr bool kBuiltWithAsan = false;
+#endif
+
 }  // namespace fault
