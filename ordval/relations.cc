@@ -30,8 +30,8 @@ bool contains(const Dico& dico, name_list l, name_id name) {
 // Names that operators are about to gain, each with whether some operator had it below before
 // the operation began. A name below nobody then cannot be below the operator being rebound: an
 // operation rebinds each operator once, so the pairs it adds are never to that operator. Such
-// names need no lookup in the (large, cache-unfriendly) pair set; in a chain declared top down,
-// every gain is a new name.
+// names need no lookup in the above-index; in a chain declared top down, every gain is a new
+// name.
 class gain_set {
  public:
   gain_set(const Dico& dico, std::vector<name_id> names) : names_(std::move(names)) {
@@ -225,16 +225,13 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   for (name_id k : dico.above.above(y)) targets.push_back(k);
   std::erase_if(targets, [&](name_id k) { return k == x || k == y; });
 
-  // What a member of the merged class gains: the joint lower list minus what it had.
-  auto class_gain = [&](name_id k, std::vector<name_id>& fresh) {
-    lower.missing_below(dico, k, fresh);
-  };
   lower_memo memo(targets.size()), class_memo(targets.size());
   dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
     dico.note_changed(k);
     if (in_class.has(k)) {
       const lower_memo::update& u = class_memo.get(e.lower, [&](std::vector<name_id>& fresh) {
-        class_gain(k, fresh);
+        // A member of the merged class gains the joint lower list minus what it had.
+        lower.missing_below(dico, k, fresh);
         return joint_lower;
       });
       index_lower(dico, k, class_memo.fresh(u));
@@ -250,7 +247,7 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   for (name_id k : {x, y}) {
     dico.main_dict.remove(k);
     dico.main_dict.add(k, {except(dico, k, cls), joint_lower});
-    class_gain(k, fresh);
+    lower.missing_below(dico, k, fresh);
     index_lower(dico, k, fresh);
     dico.note_changed(k);
   }
