@@ -1,5 +1,8 @@
 #include "ordval/dico.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace ordval {
 
 std::uint32_t name_hash(std::string_view name) {
@@ -145,7 +148,8 @@ void op_table::undo_journal() {
   begin_journal();
 }
 
-bool above_index::name_set::contains(name_id n) const {
+bool above_index::name_set::contains_hashed(name_id n) const {
+  if (slots_.empty()) return false;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = slot(n);; i = (i + 1) & mask) {
     if (slots_[i] == n) return true;
@@ -154,6 +158,27 @@ bool above_index::name_set::contains(name_id n) const {
 }
 
 void above_index::name_set::insert(name_id n) {
+  if (!bits_.empty()) {
+    const std::size_t word = n / 64;
+    if (word >= bits_.size()) {
+      if (outgrows_bitmap(word + 1, count_ + 1)) {
+        to_table();
+        insert(n);
+        return;
+      }
+      bits_.resize(word + 1, 0);
+    }
+    const std::uint64_t bit = std::uint64_t{1} << (n % 64);
+    if ((bits_[word] & bit) == 0) ++count_;
+    bits_[word] |= bit;
+    return;
+  }
+  insert_hashed(n);
+  max_ = std::max(max_, n);
+  if (fits_bitmap(std::size_t{max_} / 64 + 1, count_)) to_bitmap();
+}
+
+void above_index::name_set::insert_hashed(name_id n) {
   if (2 * (count_ + 1) > slots_.size()) rehash(slots_.empty() ? 5 : 64 - shift_ + 1);
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = slot(n);
@@ -166,6 +191,15 @@ void above_index::name_set::insert(name_id n) {
 }
 
 void above_index::name_set::erase(name_id n) {
+  if (!bits_.empty()) {
+    const std::uint64_t bit = std::uint64_t{1} << (n % 64);
+    if (n / 64 < bits_.size() && (bits_[n / 64] & bit) != 0) {
+      bits_[n / 64] &= ~bit;
+      --count_;
+    }
+    return;
+  }
+  if (slots_.empty()) return;
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = slot(n);
   while (slots_[i] != n) {
@@ -190,7 +224,28 @@ void above_index::name_set::rehash(int bits) {
   shift_ = 64 - bits;
   count_ = 0;
   for (name_id n : old)
-    if (n != kEmpty) insert(n);
+    if (n != kEmpty) insert_hashed(n);
+}
+
+void above_index::name_set::to_bitmap() {
+  bits_.assign(std::size_t{max_} / 64 + 1, 0);
+  for (name_id n : slots_)
+    if (n != kEmpty) bits_[n / 64] |= std::uint64_t{1} << (n % 64);
+  std::vector<name_id>().swap(slots_);
+  shift_ = 64;
+}
+
+void above_index::name_set::to_table() {
+  std::vector<std::uint64_t> bits = std::move(bits_);
+  bits_.clear();
+  count_ = 0;
+  max_ = 0;
+  for (std::size_t w = 0; w < bits.size(); ++w)
+    for (std::uint64_t word = bits[w]; word != 0; word &= word - 1) {
+      const auto n = static_cast<name_id>(64 * w + static_cast<std::size_t>(std::countr_zero(word)));
+      insert_hashed(n);
+      max_ = std::max(max_, n);
+    }
 }
 
 bool above_index::below(name_id e, name_id k) const {

@@ -207,11 +207,18 @@ class above_index {
   void undo_journal();
 
  private:
-  // An open-addressing set of names with linear probing, at most half full.
+  // A set of names, held in whichever of two forms takes less memory: an open-addressing table
+  // with linear probing, at most half full, or, once the members are dense among the ids (a
+  // top-down chain puts nearly every earlier name above each new one), a bitmap over the ids.
+  // The form changes only after the set has grown by a constant factor, so each change is paid
+  // for by the inserts before it.
   class name_set {
    public:
-    bool active() const { return !slots_.empty(); }
-    bool contains(name_id n) const;
+    bool active() const { return !slots_.empty() || !bits_.empty(); }
+    bool contains(name_id n) const {
+      if (bits_.empty()) return contains_hashed(n);
+      return n / 64 < bits_.size() && (bits_[n / 64] >> (n % 64) & 1) != 0;
+    }
     void insert(name_id n);
     void erase(name_id n);
 
@@ -220,10 +227,21 @@ class above_index {
     std::size_t slot(name_id n) const {
       return static_cast<std::size_t>((std::uint64_t{n} * 0x9E3779B97F4A7C15ull) >> shift_);
     }
+    bool contains_hashed(name_id n) const;
+    void insert_hashed(name_id n);
     void rehash(int bits);
-    std::vector<name_id> slots_;
+    // Switches to the bitmap when it needs at most half the memory of the smallest table for
+    // the members, and back when one more member would make it need four times that.
+    static bool fits_bitmap(std::size_t words, std::size_t count) { return 2 * words <= count; }
+    static bool outgrows_bitmap(std::size_t words, std::size_t count) { return words > 2 * count; }
+    void to_bitmap();
+    void to_table();
+
+    std::vector<name_id> slots_;       // the table form; empty in the bitmap form
+    std::vector<std::uint64_t> bits_;  // the bitmap form; empty in the table form
     int shift_ = 64;
     std::size_t count_ = 0;
+    name_id max_ = 0;  // the largest member ever inserted in the table form
   };
   // Up to this many operators above e, a scan of the list is quicker than a set, and no set is
   // built; once a set is built it is kept in step with the list.

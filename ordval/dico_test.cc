@@ -158,5 +158,31 @@ TEST(AboveIndex, AnswersAndUndoes) {
   EXPECT_EQ(idx.above(2).size(), 41u);
 }
 
+// A set whose members crowd the low ids is held as a bitmap, and one far id turns it back into
+// a table; membership and undo are the same in either form, across the changes.
+TEST(AboveIndex, KeepsItsAnswersAcrossBothFormsOfASet) {
+  above_index idx;
+  for (name_id k = 0; k < 200; k += 2) idx.add(k, 7);
+  idx.begin_journal();
+  for (name_id k = 1; k < 200; k += 2) idx.add(k, 7);
+  for (name_id k : {5000000u, 5000001u, 300u}) idx.add(k, 7);
+  for (name_id k = 0; k < 200; ++k) ASSERT_TRUE(idx.below(7, k)) << k;
+  EXPECT_TRUE(idx.below(7, 5000000));
+  EXPECT_FALSE(idx.below(7, 4999999));
+  EXPECT_FALSE(idx.below(7, 200));
+  idx.undo_journal();
+  for (name_id k = 0; k < 200; ++k) ASSERT_EQ(idx.below(7, k), k % 2 == 0) << k;
+  EXPECT_FALSE(idx.below(7, 5000000));
+  EXPECT_FALSE(idx.below(7, 300));
+  EXPECT_EQ(idx.above(7).size(), 100u);
+  // Dense again from a table: many low ids and the far ones.
+  idx.begin_journal();
+  for (name_id k = 1000; k < 200000; ++k) idx.add(k, 7);
+  EXPECT_TRUE(idx.below(7, 199999));
+  EXPECT_TRUE(idx.below(7, 0));
+  EXPECT_FALSE(idx.below(7, 1));
+  EXPECT_FALSE(idx.below(7, 200000));
+}
+
 }  // namespace
 }  // namespace ordval
