@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -17,13 +19,6 @@ const char kLexMessage[] = "\"Lexicographical error!\"";
 const char kSyntaxMessage[] = "\"Syntactical error!\"";
 const char kMinimality[] = "Operator \\\"=\\\" has to be strictly minimal";
 
-void append_list(std::string& out, const Dico& dico, name_list l) {
-  for (; l != 0; l = dico.lists.tail(l)) {
-    out += ' ';
-    out += dico.names.text(dico.lists.head(l));
-  }
-}
-
 // The line printed on the fatal path for an uncaught failure `name`, with its argument text
 // (already formatted, parentheses included) when it has one.
 std::string fatal_line(std::string failure) {
@@ -31,28 +26,27 @@ std::string fatal_line(std::string failure) {
   return "Fatal error: exception " + failure + "\n";
 }
 
-// Runs the loop and the report; the uncaught failures become the fatal line. The table lives
-// inside the try so that running out of memory frees it before the message is built.
-Outcome run(line_reader& lines) {
+// Runs the loop and writes the report to `out`; the uncaught failures become the fatal line,
+// with `discard` called to drop what the report had written. The table lives inside the try so
+// that running out of memory frees it before the message is built.
+Outcome run(line_reader& lines, report_out& out, const std::function<void()>& discard) {
   Outcome o;
   try {
     Dico dico;
     std::vector<line_error> errors = check_line(dico, lines, {});
-    o.out = report(dico, errors);
+    report(dico, errors, out);
+    return o;
   } catch (const End_of_file&) {
-    o.status = 2;
     o.err = fatal_line("End_of_file");
   } catch (const Sys_error& e) {
-    o.status = 2;
     o.err = fatal_line("Sys_error(\"" + e.text + "\")");
   } catch (const Failure& e) {
-    o.status = 2;
     o.err = fatal_line("Failure(\"" + e.message + "\")");
   } catch (const std::bad_alloc&) {
-    o.out.clear();
-    o.status = 2;
+    discard();
     o.err = fatal_line("Out_of_memory");
   }
+  o.status = 2;
   return o;
 }
 
@@ -116,44 +110,82 @@ std::vector<line_error> check_line(Dico& dico, line_reader& lines, std::vector<l
   }
 }
 
-std::string report(Dico& dico, const std::vector<line_error>& errors) {
-  std::string out = "{ {";
+void report(Dico& dico, const std::vector<line_error>& errors, report_out& out) {
+  out.put("{ {");
   for (const line_error& e : errors) {
-    out += " { ";
-    out += std::to_string(e.line_no);
-    out += ' ';
-    out += e.message;
-    out += '}';
+    out.put(" { ");
+    out.put(std::to_string(e.line_no));
+    out.put(" ");
+    out.put(e.message);
+    out.put("}");
   }
-  out += "} {";
+  out.put("} {");
   if (const name_id eq = dico.names.lookup("="); eq != name_pool::kNone) dico.main_dict.remove(eq);
-  dico.main_dict.iter([&](name_id name, const prec_entry& e) {
-    out += " { ";
-    out += dico.names.text(name);
-    out += " {";
-    append_list(out, dico, e.equivalents);
-    out += "} {";
-    append_list(out, dico, e.lower);
-    out += "} }";
-  });
-  out += "} }\n";
-  return out;
+  std::vector<std::pair<name_id, prec_entry>> bindings;
+  bindings.reserve(dico.main_dict.size());
+  dico.main_dict.iter([&](name_id name, const prec_entry& e) { bindings.push_back({name, e}); });
+  // The nodes of one list lie far apart in the arena, so walking a list waits on memory at
+  // every step. The lists of a few bindings are walked together, one step of each in turn, so
+  // that their loads overlap.
+  constexpr std::size_t kBatch = 8;
+  std::array<std::vector<name_id>, 2 * kBatch> names;
+  for (std::size_t first = 0; first < bindings.size(); first += kBatch) {
+    const std::size_t count = std::min(kBatch, bindings.size() - first);
+    std::array<name_list, 2 * kBatch> at;
+    std::array<std::size_t, 2 * kBatch> walking;
+    std::size_t live = 0;
+    for (std::size_t i = 0; i < 2 * count; ++i) {
+      const prec_entry& e = bindings[first + i / 2].second;
+      at[i] = i % 2 == 0 ? e.equivalents : e.lower;
+      names[i].clear();
+      if (at[i] != 0) walking[live++] = i;
+    }
+    while (live > 0) {
+      for (std::size_t w = 0; w < live;) {
+        const std::size_t i = walking[w];
+        names[i].push_back(dico.lists.head(at[i]));
+        at[i] = dico.lists.tail(at[i]);
+        if (at[i] == 0)
+          walking[w] = walking[--live];
+        else
+          ++w;
+      }
+    }
+    for (std::size_t b = 0; b < count; ++b) {
+      out.put(" { ");
+      out.put(dico.names.text(bindings[first + b].first));
+      for (std::size_t i = 2 * b; i < 2 * b + 2; ++i) {
+        out.put(" {");
+        for (name_id n : names[i]) {
+          out.put(" ");
+          out.put(dico.names.text(n));
+        }
+        out.put("}");
+      }
+      out.put(" }");
+    }
+  }
+  out.put("} }\n");
+  out.drain();
 }
 
 Outcome check(std::string_view input) {
   line_reader lines(memory_source(input));
-  return run(lines);
+  std::string text;
+  report_out out([&](std::string_view bytes) { text += bytes; });
+  Outcome o = run(lines, out, [&] { text.clear(); });
+  if (o.status == 0) o.out = std::move(text);
+  return o;
 }
 
 int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn) {
   line_reader lines(fd_source(in_fd, read_fn));
-  Outcome o = run(lines);
-  if (!o.out.empty()) {
-    if (int e = write_all(out_fd, o.out)) {
-      o.status = 2;
-      o.err = fatal_line(std::string("Sys_error(\"") + std::strerror(e) + "\")");
-    }
-  }
+  // A report too large for one buffer goes out as it is made; a write error ends the run like
+  // a read error does.
+  report_out out([&](std::string_view bytes) {
+    if (int e = write_all(out_fd, bytes)) throw Sys_error{std::strerror(e)};
+  });
+  const Outcome o = run(lines, out, [] {});
   if (!o.err.empty()) write_all(err_fd, o.err);
   return o.status;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -103,6 +104,62 @@ TEST(RunFds, RepeatsAnInterruptedReadAndReportsReadErrors) {
   EXPECT_EQ(drain(err[0]), std::string("Fatal error: exception Sys_error(\"") +
                                std::strerror(EIO) + "\")\n");
   close(out[0]);
+  close(err[0]);
+}
+
+// An unnamed temporary file holding `bytes`, read from its start; larger than a pipe holds.
+int temp_file(const std::string& bytes) {
+  char path[] = "/tmp/ordval_run_test_XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return fd;
+  unlink(path);
+  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      lseek(fd, 0, SEEK_SET) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A report many times the output buffer, with a name longer than the buffer and failed lines,
+// goes out through run_fds exactly as check() returns it; into a full device it ends on the
+// fatal path with nothing else on standard error.
+TEST(RunFds, StreamsALargeReportAndReportsWriteErrors) {
+  std::string input = "[" + std::string(70000, 'n') + " > b]\n[b > " + std::string(70000, 'n') +
+                      "]\n[a # b]\n";
+  for (int i = 1; i < 300; ++i)
+    input += "[c" + std::to_string(i) + " > c" + std::to_string(i + 1) + "]\n";
+  input += "[]\n";
+  const Outcome expected = check(input);
+  ASSERT_EQ(expected.status, 0);
+  ASSERT_GT(expected.out.size(), 4u << 16);
+  const std::string n(70000, 'n');
+  EXPECT_EQ(expected.out.rfind("{ { { 1 \"Cycle with operator \\\"" + n +
+                                   "\\\"\"} { 2 \"Lexicographical error!\"}} {",
+                               0),
+            0u);
+  EXPECT_NE(expected.out.find(" { " + n + " {} { b} }"), std::string::npos);
+  EXPECT_NE(expected.out.find(" { c1 {} { c300 c299 c298 "), std::string::npos);
+  EXPECT_EQ(expected.out.substr(expected.out.size() - 4), "} }\n");
+
+  int in = temp_file(input), out = temp_file(""), err[2];
+  ASSERT_GE(in, 0);
+  ASSERT_GE(out, 0);
+  ASSERT_EQ(pipe(err), 0);
+  EXPECT_EQ(run_fds(in, out, err[1]), 0);
+  ASSERT_EQ(lseek(out, 0, SEEK_SET), 0);
+  EXPECT_EQ(drain(out), expected.out);
+  close(out);
+
+  ASSERT_EQ(lseek(in, 0, SEEK_SET), 0);
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  EXPECT_EQ(run_fds(in, full, err[1]), 2);
+  close(in);
+  close(full);
+  close(err[1]);
+  EXPECT_EQ(drain(err[0]), std::string("Fatal error: exception Sys_error(\"") +
+                               std::strerror(ENOSPC) + "\")\n");
   close(err[0]);
 }
 
