@@ -80,7 +80,10 @@ std::pair<std::size_t, std::size_t> op_table::position(name_id name) const {
 void op_table::save(std::size_t b) {
   if (!journal_on_ || touched_[b] == generation_) return;
   touched_[b] = generation_;
-  saved_buckets_.push_back({b, buckets_[b], saved_arrays_.size()});
+  const bucket& bk = buckets_[b];
+  saved_buckets_.push_back(
+      {b, saved_bindings_.size(), saved_bindings_.size() + bk.size(), saved_arrays_.size()});
+  saved_bindings_.insert(saved_bindings_.end(), bk.begin(), bk.end());
 }
 
 void op_table::add(name_id name, prec_entry entry) {
@@ -127,6 +130,7 @@ void op_table::grow() {
 void op_table::begin_journal() {
   saved_size_ = size_;
   saved_buckets_.clear();
+  saved_bindings_.clear();
   saved_arrays_.clear();
   ++generation_;
 }
@@ -140,7 +144,9 @@ void op_table::undo_journal() {
     arrays = 0;
   }
   for (auto it = saved_buckets_.rbegin(); it != saved_buckets_.rend(); ++it)
-    if (it->array == arrays) buckets_[it->index] = std::move(it->contents);
+    if (it->array == arrays)
+      buckets_[it->index].assign(saved_bindings_.begin() + static_cast<std::ptrdiff_t>(it->begin),
+                                 saved_bindings_.begin() + static_cast<std::ptrdiff_t>(it->end));
   // begin_journal() starts a new generation, which makes every stamp stale; only an undone
   // growth changes how many there must be.
   if (touched_.size() != buckets_.size()) touched_.assign(buckets_.size(), 0);
@@ -148,7 +154,7 @@ void op_table::undo_journal() {
   begin_journal();
 }
 
-bool above_index::name_set::contains_hashed(name_id n) const {
+bool name_set::contains_hashed(name_id n) const {
   if (slots_.empty()) return false;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = slot(n);; i = (i + 1) & mask) {
@@ -157,7 +163,7 @@ bool above_index::name_set::contains_hashed(name_id n) const {
   }
 }
 
-void above_index::name_set::insert(name_id n) {
+void name_set::insert(name_id n) {
   if (!bits_.empty()) {
     const std::size_t word = n / 64;
     if (word >= bits_.size()) {
@@ -178,7 +184,7 @@ void above_index::name_set::insert(name_id n) {
   if (fits_bitmap(std::size_t{max_} / 64 + 1, count_)) to_bitmap();
 }
 
-void above_index::name_set::insert_hashed(name_id n) {
+void name_set::insert_hashed(name_id n) {
   if (2 * (count_ + 1) > slots_.size()) rehash(slots_.empty() ? 5 : 64 - shift_ + 1);
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = slot(n);
@@ -190,7 +196,7 @@ void above_index::name_set::insert_hashed(name_id n) {
   ++count_;
 }
 
-void above_index::name_set::erase(name_id n) {
+void name_set::erase(name_id n) {
   if (!bits_.empty()) {
     const std::uint64_t bit = std::uint64_t{1} << (n % 64);
     if (n / 64 < bits_.size() && (bits_[n / 64] & bit) != 0) {
@@ -218,7 +224,7 @@ void above_index::name_set::erase(name_id n) {
   --count_;
 }
 
-void above_index::name_set::rehash(int bits) {
+void name_set::rehash(int bits) {
   std::vector<name_id> old = std::move(slots_);
   slots_.assign(std::size_t{1} << bits, kEmpty);
   shift_ = 64 - bits;
@@ -227,7 +233,7 @@ void above_index::name_set::rehash(int bits) {
     if (n != kEmpty) insert_hashed(n);
 }
 
-void above_index::name_set::to_bitmap() {
+void name_set::to_bitmap() {
   bits_.assign(std::size_t{max_} / 64 + 1, 0);
   for (name_id n : slots_)
     if (n != kEmpty) bits_[n / 64] |= std::uint64_t{1} << (n % 64);
@@ -235,7 +241,7 @@ void above_index::name_set::to_bitmap() {
   shift_ = 64;
 }
 
-void above_index::name_set::to_table() {
+void name_set::to_table() {
   std::vector<std::uint64_t> bits = std::move(bits_);
   bits_.clear();
   count_ = 0;

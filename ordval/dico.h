@@ -162,9 +162,11 @@ class op_table {
   };
   // Each bucket is stored back to front, so adding at the front is a push_back.
   using bucket = std::vector<binding>;
+  // A bucket's contents before its first change, kept in saved_bindings_[begin, end): one pool
+  // for all of them, since a line can change thousands of buckets.
   struct saved_bucket {
     std::size_t index;
-    bucket contents;
+    std::size_t begin, end;
     std::size_t array;  // how many arrays were saved when this bucket was
   };
 
@@ -179,6 +181,7 @@ class op_table {
   bool journal_on_ = true;
   std::size_t saved_size_ = 0;
   std::vector<saved_bucket> saved_buckets_;
+  std::vector<binding> saved_bindings_;
   std::vector<std::vector<bucket>> saved_arrays_;  // bucket arrays replaced by growth
   std::vector<std::uint64_t> touched_;              // per bucket: journal generation last saved
   std::uint64_t generation_ = 1;
@@ -187,6 +190,46 @@ class op_table {
   std::vector<std::uint64_t> mark_;         // per name: generation of the current rebind_each
   std::vector<std::uint64_t> bucket_mark_;  // per bucket: the same
   std::uint64_t rebind_generation_ = 0;
+};
+
+// A set of names, held in whichever of two forms takes less memory: an open-addressing table
+// with linear probing, at most half full, or, once the members are dense among the ids (a
+// top-down chain puts nearly every earlier name above each new one), a bitmap over the ids.
+// The form changes only after the set has grown by a constant factor, so each change is paid
+// for by the inserts before it, and memory stays proportional to the members.
+class name_set {
+ public:
+  // False until the first insert.
+  bool active() const { return !slots_.empty() || !bits_.empty(); }
+  bool contains(name_id n) const {
+    if (bits_.empty()) return contains_hashed(n);
+    return n / 64 < bits_.size() && (bits_[n / 64] >> (n % 64) & 1) != 0;
+  }
+  // Adds n; does nothing when n is a member.
+  void insert(name_id n);
+  // Removes n; does nothing when n is not a member.
+  void erase(name_id n);
+
+ private:
+  static constexpr name_id kEmpty = 0xFFFFFFFF;
+  std::size_t slot(name_id n) const {
+    return static_cast<std::size_t>((std::uint64_t{n} * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  bool contains_hashed(name_id n) const;
+  void insert_hashed(name_id n);
+  void rehash(int bits);
+  // Switches to the bitmap when it needs at most half the memory of the smallest table for
+  // the members, and back when one more member would make it need four times that.
+  static bool fits_bitmap(std::size_t words, std::size_t count) { return 2 * words <= count; }
+  static bool outgrows_bitmap(std::size_t words, std::size_t count) { return words > 2 * count; }
+  void to_bitmap();
+  void to_table();
+
+  std::vector<name_id> slots_;       // the table form; empty in the bitmap form
+  std::vector<std::uint64_t> bits_;  // the bitmap form; empty in the table form
+  int shift_ = 64;
+  std::size_t count_ = 0;
+  name_id max_ = 0;  // the largest member ever inserted in the table form
 };
 
 // Which operators lie above which: for each e, the operators k with e in their lower lists, in
@@ -207,42 +250,6 @@ class above_index {
   void undo_journal();
 
  private:
-  // A set of names, held in whichever of two forms takes less memory: an open-addressing table
-  // with linear probing, at most half full, or, once the members are dense among the ids (a
-  // top-down chain puts nearly every earlier name above each new one), a bitmap over the ids.
-  // The form changes only after the set has grown by a constant factor, so each change is paid
-  // for by the inserts before it.
-  class name_set {
-   public:
-    bool active() const { return !slots_.empty() || !bits_.empty(); }
-    bool contains(name_id n) const {
-      if (bits_.empty()) return contains_hashed(n);
-      return n / 64 < bits_.size() && (bits_[n / 64] >> (n % 64) & 1) != 0;
-    }
-    void insert(name_id n);
-    void erase(name_id n);
-
-   private:
-    static constexpr name_id kEmpty = 0xFFFFFFFF;
-    std::size_t slot(name_id n) const {
-      return static_cast<std::size_t>((std::uint64_t{n} * 0x9E3779B97F4A7C15ull) >> shift_);
-    }
-    bool contains_hashed(name_id n) const;
-    void insert_hashed(name_id n);
-    void rehash(int bits);
-    // Switches to the bitmap when it needs at most half the memory of the smallest table for
-    // the members, and back when one more member would make it need four times that.
-    static bool fits_bitmap(std::size_t words, std::size_t count) { return 2 * words <= count; }
-    static bool outgrows_bitmap(std::size_t words, std::size_t count) { return words > 2 * count; }
-    void to_bitmap();
-    void to_table();
-
-    std::vector<name_id> slots_;       // the table form; empty in the bitmap form
-    std::vector<std::uint64_t> bits_;  // the bitmap form; empty in the table form
-    int shift_ = 64;
-    std::size_t count_ = 0;
-    name_id max_ = 0;  // the largest member ever inserted in the table form
-  };
   // Up to this many operators above e, a scan of the list is quicker than a set, and no set is
   // built; once a set is built it is kept in step with the list.
   static constexpr std::size_t kScanLimit = 16;

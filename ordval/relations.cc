@@ -1,20 +1,9 @@
 #include "ordval/relations.h"
 
 #include <span>
-#include <unordered_set>
 
 namespace ordval {
 namespace {
-
-// A set of names sized by its members, never by the table.
-class marks {
- public:
-  void set(name_id n) { set_.insert(n); }
-  bool has(name_id n) const { return set_.count(n) != 0; }
-
- private:
-  std::unordered_set<name_id> set_;
-};
 
 prec_entry lookup(const Dico& dico, name_id name) {
   const prec_entry* e = dico.main_dict.find(name);
@@ -45,6 +34,17 @@ class gain_set {
     for (std::size_t i = 0; i < names_.size(); ++i)
       if (!placed_[i] || !dico.above.below(names_[i], k)) fresh.push_back(names_[i]);
   }
+  // The same for an operator k whose lower list, as the index has it, is `low`: with nothing
+  // below it k lacks every name, and no lookup is needed (a chain declared bottom up gives
+  // each new operator the whole chain below it).
+  void missing_below(const Dico& dico, name_id k, name_list low,
+                     std::vector<name_id>& fresh) const {
+    if (low == 0) {
+      fresh = names_;
+      return;
+    }
+    missing_below(dico, k, fresh);
+  }
 
  private:
   std::vector<name_id> names_;
@@ -56,15 +56,15 @@ class gain_set {
 // had none of the gain, its list is shared whole behind the gain; otherwise only the part
 // after the last one dropped is.
 name_list union_lower(Dico& dico, name_id k, name_list low, const gain_set& gain_names,
-                      const marks& in_gain, std::vector<name_id>& fresh) {
+                      const name_set& in_gain, std::vector<name_id>& fresh) {
   const std::vector<name_id>& gain = gain_names.names();
-  gain_names.missing_below(dico, k, fresh);
+  gain_names.missing_below(dico, k, low, fresh);
   std::size_t shared = gain.size() - fresh.size();
   if (shared == 0) return dico.lists.prepend(gain, low);
   std::vector<name_id> kept = gain;
   for (; shared > 0; low = dico.lists.tail(low)) {
     const name_id e = dico.lists.head(low);
-    if (in_gain.has(e))
+    if (in_gain.contains(e))
       --shared;
     else
       kept.push_back(e);
@@ -140,20 +140,20 @@ void index_lower(Dico& dico, name_id k, std::span<const name_id> fresh) {
 }  // namespace
 
 name_list my_union(Dico& dico, name_list l1, name_list l2) {
-  marks seen;
-  for (name_list l = l2; l != 0; l = dico.lists.tail(l)) seen.set(dico.lists.head(l));
+  name_set seen;
+  for (name_list l = l2; l != 0; l = dico.lists.tail(l)) seen.insert(dico.lists.head(l));
   // Elements of l1 kept, and the tail of l1 after the last one dropped, which can be shared.
   std::vector<name_id> kept;
   name_list shared = l1;
   std::size_t kept_before_shared = 0;
   for (name_list l = l1; l != 0; l = dico.lists.tail(l)) {
     const name_id e = dico.lists.head(l);
-    if (seen.has(e)) {
+    if (seen.contains(e)) {
       shared = dico.lists.tail(l);
       kept_before_shared = kept.size();
       continue;
     }
-    seen.set(e);
+    seen.insert(e);
     kept.push_back(e);
   }
   kept.resize(kept_before_shared);
@@ -178,8 +178,8 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
   if (dico.above.below(x, y)) return;
   const name_list gain_list = my_union(dico, dico.lists.cons(x, ex.equivalents), ex.lower);
   const gain_set gain(dico, dico.lists.to_vector(gain_list));
-  marks in_gain;
-  for (name_id g : gain.names()) in_gain.set(g);
+  name_set in_gain;
+  for (name_id g : gain.names()) in_gain.insert(g);
 
   // The operators a visit of the table would rebind: those equivalent to y or above it.
   std::vector<name_id> targets = dico.above.above(y);
@@ -213,9 +213,9 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   const name_list gain_list = my_union(dico, joint_lower, cls);
   const gain_set lower(dico, dico.lists.to_vector(joint_lower));
   const gain_set gain(dico, dico.lists.to_vector(gain_list));
-  marks in_gain, in_class;
-  for (name_id g : gain.names()) in_gain.set(g);
-  for (name_list l = cls; l != 0; l = dico.lists.tail(l)) in_class.set(dico.lists.head(l));
+  name_set in_gain, in_class;
+  for (name_id g : gain.names()) in_gain.insert(g);
+  for (name_list l = cls; l != 0; l = dico.lists.tail(l)) in_class.insert(dico.lists.head(l));
 
   dico.main_dict.remove(x);
   dico.main_dict.remove(y);
@@ -228,10 +228,10 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   lower_memo memo(targets.size()), class_memo(targets.size());
   dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
     dico.note_changed(k);
-    if (in_class.has(k)) {
+    if (in_class.contains(k)) {
       const lower_memo::update& u = class_memo.get(e.lower, [&](std::vector<name_id>& fresh) {
         // A member of the merged class gains the joint lower list minus what it had.
-        lower.missing_below(dico, k, fresh);
+        lower.missing_below(dico, k, e.lower, fresh);
         return joint_lower;
       });
       index_lower(dico, k, class_memo.fresh(u));
