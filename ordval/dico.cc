@@ -273,6 +273,7 @@ void above_index::add(name_id k, name_id e) {
     for (name_id n : a.order) a.set.insert(n);
   }
   journal_.push_back(e);
+  if (k == e) self_below_.push_back(k);
 }
 
 const std::vector<name_id>& above_index::above(name_id e) const {
@@ -288,6 +289,7 @@ void above_index::undo_journal() {
     a.order.pop_back();
   }
   journal_.clear();
+  self_below_.clear();
 }
 
 namespace {
@@ -311,7 +313,6 @@ Dico::Dico() : main_dict(names, 11) {}
 void Dico::snapshot() {
   main_dict.begin_journal();
   above.begin_journal();
-  changed_.clear();
   buckets_before_ = main_dict.bucket_count();
   backup_before_ = backup_buckets;
   backup_buckets = grown(backup_buckets, main_dict.size());
@@ -324,7 +325,6 @@ void Dico::rollback() {
   const bool same_order = !main_dict.grew() && backup_before_ == buckets_before_;
   main_dict.undo_journal();
   above.undo_journal();
-  changed_.clear();
   if (same_order) return;
   // Otherwise the copies rearrange the buckets: make them for real.
   op_table backup(names, backup_before_), restored(names, buckets_now);

@@ -246,7 +246,13 @@ class above_index {
   // The operators that have e in their lower lists.
   const std::vector<name_id>& above(name_id e) const;
 
-  void begin_journal() { journal_.clear(); }
+  // The operators recorded below themselves since begin_journal(), in the order they became so.
+  const std::vector<name_id>& self_below() const { return self_below_; }
+
+  void begin_journal() {
+    journal_.clear();
+    self_below_.clear();
+  }
   void undo_journal();
 
  private:
@@ -259,6 +265,7 @@ class above_index {
   };
   std::vector<entry> above_;
   std::vector<name_id> journal_;  // the e of every add, in order
+  std::vector<name_id> self_below_;
 };
 
 // Everything ordval keeps across lines, and the per-line snapshot and rollback. One per run;
@@ -280,14 +287,10 @@ struct Dico {
   // Puts the table back as copying the backup into it would: the same bindings as at the
   // snapshot, in the order that copy produces.
   void rollback();
-  // Names bound or rebound since the snapshot.
-  const std::vector<name_id>& changed() const { return changed_; }
-  void note_changed(name_id name) { changed_.push_back(name); }
 
  private:
   std::size_t backup_before_ = 11;
   std::size_t buckets_before_ = 11;
-  std::vector<name_id> changed_;
 };
 
 template <class F>

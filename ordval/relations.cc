@@ -194,14 +194,12 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
       return union_lower(dico, k, e.lower, gain, in_gain, fresh);
     });
     index_lower(dico, k, memo.fresh(u));
-    dico.note_changed(k);
     return prec_entry{e.equivalents, u.list};
   });
   std::vector<name_id> fresh;
   const name_list low_y = union_lower(dico, y, ey.lower, gain, in_gain, fresh);
   index_lower(dico, y, fresh);
   dico.main_dict.add(y, {ey.equivalents, low_y});
-  dico.note_changed(y);
 }
 
 void add_prec_eq(Dico& dico, name_id x, name_id y) {
@@ -227,7 +225,6 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
 
   lower_memo memo(targets.size()), class_memo(targets.size());
   dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
-    dico.note_changed(k);
     if (in_class.contains(k)) {
       const lower_memo::update& u = class_memo.get(e.lower, [&](std::vector<name_id>& fresh) {
         // A member of the merged class gains the joint lower list minus what it had.
@@ -249,7 +246,6 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
     dico.main_dict.add(k, {except(dico, k, cls), joint_lower});
     lower.missing_below(dico, k, fresh);
     index_lower(dico, k, fresh);
-    dico.note_changed(k);
   }
 }
 

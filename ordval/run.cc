@@ -69,13 +69,12 @@ std::string check_table(const Dico& dico) {
   const name_id eq = dico.names.lookup("=");
   if (eq != name_pool::kNone)
     if (const prec_entry* e = dico.main_dict.find(eq); e && !e->empty()) return kMinimality;
-  // The table passed before the line, so a cycle can only go through an operator the line
-  // rebound; the first of those in iteration order is the one named.
+  // The table passed before the line, so the operators below themselves now are those that the
+  // line put below themselves; the first of those in iteration order is the one named.
   bool found = false;
   name_id first = 0;
   std::pair<std::size_t, std::size_t> first_at;
-  for (name_id k : dico.changed()) {
-    if (!dico.above.below(k, k)) continue;
+  for (name_id k : dico.above.self_below()) {
     const auto at = dico.main_dict.position(k);
     if (!found || at < first_at) {
       found = true;
@@ -127,7 +126,7 @@ void report(Dico& dico, const std::vector<line_error>& errors, report_out& out) 
   // The nodes of one list lie far apart in the arena, so walking a list waits on memory at
   // every step. The lists of a few bindings are walked together, one step of each in turn, so
   // that their loads overlap.
-  constexpr std::size_t kBatch = 8;
+  constexpr std::size_t kBatch = 32;
   std::array<std::vector<name_id>, 2 * kBatch> names;
   for (std::size_t first = 0; first < bindings.size(); first += kBatch) {
     const std::size_t count = std::min(kBatch, bindings.size() - first);
