@@ -23,10 +23,12 @@ bool contains(const Dico& dico, name_list l, name_id name) {
 // name.
 class gain_set {
  public:
-  gain_set(const Dico& dico, std::vector<name_id> names) : names_(std::move(names)) {
+  gain_set(const Dico& dico, name_list list) : list_(list), names_(dico.lists.to_vector(list)) {
     placed_.reserve(names_.size());
     for (name_id n : names_) placed_.push_back(!dico.above.above(n).empty());
   }
+  // The names as a list and in order.
+  name_list list() const { return list_; }
   const std::vector<name_id>& names() const { return names_; }
   // The names that k does not have below it yet, in order, into `fresh`.
   void missing_below(const Dico& dico, name_id k, std::vector<name_id>& fresh) const {
@@ -47,20 +49,21 @@ class gain_set {
   }
 
  private:
+  name_list list_;
   std::vector<name_id> names_;
   std::vector<bool> placed_;
 };
 
 // my_union(low(k), gain) for an operator k whose lower list is `low`: the gain, then low minus
 // the gain. Sets `fresh` to the members of the gain that k did not have below it yet. When k
-// had none of the gain, its list is shared whole behind the gain; otherwise only the part
-// after the last one dropped is.
+// had none of the gain, its list is shared whole behind the gain, and with nothing below it k
+// takes the gain's own list; otherwise only the part after the last one dropped is shared.
 name_list union_lower(Dico& dico, name_id k, name_list low, const gain_set& gain_names,
                       const name_set& in_gain, std::vector<name_id>& fresh) {
   const std::vector<name_id>& gain = gain_names.names();
   gain_names.missing_below(dico, k, low, fresh);
   std::size_t shared = gain.size() - fresh.size();
-  if (shared == 0) return dico.lists.prepend(gain, low);
+  if (shared == 0) return low == 0 ? gain_names.list() : dico.lists.prepend(gain, low);
   std::vector<name_id> kept = gain;
   for (; shared > 0; low = dico.lists.tail(low)) {
     const name_id e = dico.lists.head(low);
@@ -177,7 +180,7 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
   const prec_entry ex = lookup(dico, x), ey = lookup(dico, y);
   if (dico.above.below(x, y)) return;
   const name_list gain_list = my_union(dico, dico.lists.cons(x, ex.equivalents), ex.lower);
-  const gain_set gain(dico, dico.lists.to_vector(gain_list));
+  const gain_set gain(dico, gain_list);
   name_set in_gain;
   for (name_id g : gain.names()) in_gain.insert(g);
 
@@ -209,8 +212,8 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   const name_list cls = my_union(dico, dico.lists.cons(x, ex.equivalents),
                                  dico.lists.cons(y, ey.equivalents));
   const name_list gain_list = my_union(dico, joint_lower, cls);
-  const gain_set lower(dico, dico.lists.to_vector(joint_lower));
-  const gain_set gain(dico, dico.lists.to_vector(gain_list));
+  const gain_set lower(dico, joint_lower);
+  const gain_set gain(dico, gain_list);
   name_set in_gain, in_class;
   for (name_id g : gain.names()) in_gain.insert(g);
   for (name_list l = cls; l != 0; l = dico.lists.tail(l)) in_class.insert(dico.lists.head(l));
