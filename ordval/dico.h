@@ -11,6 +11,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -209,6 +210,19 @@ class name_set {
   void insert(name_id n);
   // Removes n; does nothing when n is not a member.
   void erase(name_id n);
+  // The number of members.
+  std::size_t size() const { return count_; }
+  // Whether the set is held as a bitmap.
+  bool dense() const { return !bits_.empty(); }
+  // Calls f(n) for every member, in no particular order.
+  template <class F>
+  void for_each(F&& f) const {
+    for (std::size_t w = 0; w < bits_.size(); ++w)
+      for (std::uint64_t word = bits_[w]; word != 0; word &= word - 1)
+        f(static_cast<name_id>(64 * w + static_cast<std::size_t>(std::countr_zero(word))));
+    for (name_id n : slots_)
+      if (n != kEmpty) f(n);
+  }
 
  private:
   static constexpr name_id kEmpty = 0xFFFFFFFF;
@@ -232,19 +246,23 @@ class name_set {
   name_id max_ = 0;  // the largest member ever inserted in the table form
 };
 
-// Which operators lie above which: for each e, the operators k with e in their lower lists, in
-// the order they became so, and a set of the same for membership. The sets are per e rather than
-// one set of pairs, so that an operation, which gives the same few names to many operators,
-// works on a few small sets that stay in cache. Lower lists only ever grow while a line is
-// applied, so the index is only added to; undo pops the additions.
+// Which operators lie above which: for each e, the set of operators k with e in their lower
+// lists. The sets are per e rather than one set of pairs, so that an operation, which gives the
+// same few names to many operators, works on a few small sets that stay in cache. Lower lists
+// only ever grow while a line is applied, so the index is only added to, and undo takes the
+// additions back.
 class above_index {
  public:
   // Whether e is in k's lower list.
   bool below(name_id e, name_id k) const;
   // Records that e is in k's lower list; the caller makes sure it was not before.
   void add(name_id k, name_id e);
-  // The operators that have e in their lower lists.
-  const std::vector<name_id>& above(name_id e) const;
+  // Whether any operator has e in its lower list.
+  bool has_above(name_id e) const {
+    return e < above_.size() && (!above_[e].order.empty() || above_[e].set.size() > 0);
+  }
+  // Appends to `out` the operators that have e in their lower lists, in no particular order.
+  void append_above(name_id e, std::vector<name_id>& out) const;
 
   // The operators recorded below themselves since begin_journal(), in the order they became so.
   const std::vector<name_id>& self_below() const { return self_below_; }
@@ -252,20 +270,29 @@ class above_index {
   void begin_journal() {
     journal_.clear();
     self_below_.clear();
+    rebuilt_.clear();
   }
   void undo_journal();
 
  private:
-  // Up to this many operators above e, a scan of the list is quicker than a set, and no set is
-  // built; once a set is built it is kept in step with the list.
+  // Up to this many operators above e, a scan of a list is quicker than a set, and no set is
+  // built. Past it the set answers membership and the list serves to list the members, in the
+  // order added, so that undo pops them from its back; a set dense enough to be a bitmap lists
+  // its members itself, and the list is dropped.
   static constexpr std::size_t kScanLimit = 16;
   struct entry {
     std::vector<name_id> order;
     name_set set;
   };
+  struct addition {
+    name_id k, e;
+  };
   std::vector<entry> above_;
-  std::vector<name_id> journal_;  // the e of every add, in order
+  std::vector<addition> journal_;  // every add, in order
   std::vector<name_id> self_below_;
+  // The e whose bitmap turned back into a table since begin_journal(): their lists were rebuilt
+  // from the set, out of the order of the journal.
+  std::vector<name_id> rebuilt_;
 };
 
 // Everything ordval keeps across lines, and the per-line snapshot and rollback. One per run;

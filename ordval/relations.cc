@@ -25,7 +25,7 @@ class gain_set {
  public:
   gain_set(const Dico& dico, name_list list) : list_(list), names_(dico.lists.to_vector(list)) {
     placed_.reserve(names_.size());
-    for (name_id n : names_) placed_.push_back(!dico.above.above(n).empty());
+    for (name_id n : names_) placed_.push_back(dico.above.has_above(n));
   }
   // The names as a list and in order.
   name_list list() const { return list_; }
@@ -185,7 +185,8 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
   for (name_id g : gain.names()) in_gain.insert(g);
 
   // The operators a visit of the table would rebind: those equivalent to y or above it.
-  std::vector<name_id> targets = dico.above.above(y);
+  std::vector<name_id> targets;
+  dico.above.append_above(y, targets);
   for (name_list l = ey.equivalents; l != 0; l = dico.lists.tail(l))
     targets.push_back(dico.lists.head(l));
   std::erase(targets, y);
@@ -222,8 +223,8 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   dico.main_dict.remove(y);
   // The operators a visit would rebind: the merged class and those above x or y.
   std::vector<name_id> targets = dico.lists.to_vector(cls);
-  for (name_id k : dico.above.above(x)) targets.push_back(k);
-  for (name_id k : dico.above.above(y)) targets.push_back(k);
+  dico.above.append_above(x, targets);
+  dico.above.append_above(y, targets);
   std::erase_if(targets, [&](name_id k) { return k == x || k == y; });
 
   lower_memo memo(targets.size()), class_memo(targets.size());
