@@ -37,37 +37,41 @@ row() {  # row GOAL A B LIMIT: the ratio A/B against LIMIT
   }'
 }
 
-# startup PROGRAM INPUT: prints the medians of PROGRAM and of /bin/true on INPUT, in seconds.
-# Start-up takes a few milliseconds and drifts with the machine's load, so the two alternate in
-# seven rounds of 100 runs, and the round with the median ratio is the one reported.
-startup() {
-  for round in 1 2 3 4 5 6 7; do
-    prog=$(median 100 "$1 < $2")
-    base=$(median 100 "/bin/true < $2")
-    echo "$prog $base" | awk '{ print $1 / $2, $1, $2 }'
-  done | sort -g | sed -n 4p | cut -d ' ' -f 2,3
+# paired ROUNDS RUNS A B: times command A and then command B, RUNS runs each (medians), in
+# ROUNDS alternating rounds, and prints the two times of the round whose ratio A/B is the median.
+# The machine's speed drifts over seconds, so a ratio is taken from timings made side by side.
+paired() {
+  rounds=$1 runs=$2
+  shift 2
+  i=0
+  while [ "$i" -lt "$rounds" ]; do
+    a=$(median "$runs" "$1")
+    b=$(median "$runs" "$2")
+    echo "$a $b" | awk '{ print $1 / $2, $1, $2 }'
+    i=$((i + 1))
+  done | sort -g | sed -n "$(((rounds + 1) / 2))p" | cut -d ' ' -f 2,3
 }
-set -- $(startup "$ordval" "$work/ordval_startup.in")
+
+# Start-up takes a few milliseconds, so each round runs it 100 times.
+set -- $(paired 7 100 "$ordval < $work/ordval_startup.in" "/bin/true < $work/ordval_startup.in")
 row "start-up ordval vs /bin/true" "$1" "$2" 1.0
-set -- $(startup "$seqval" "$work/seqval_startup.in")
+set -- $(paired 7 100 "$seqval < $work/seqval_startup.in" "/bin/true < $work/seqval_startup.in")
 row "start-up seqval vs /bin/true" "$1" "$2" 1.0
 
-wc_t=$(median 5 "LC_ALL=C wc -w < $work/seqval_mixed.in")
-row "seqval 40 MB mixed clause vs wc -w" "$(median 5 "$seqval < $work/seqval_mixed.in")" "$wc_t" 2.0
+set -- $(paired 5 3 "$seqval < $work/seqval_mixed.in" "LC_ALL=C wc -w < $work/seqval_mixed.in")
+row "seqval 40 MB mixed clause vs wc -w" "$1" "$2" 2.0
 size_kb=$(( $(wc -c < "$work/seqval_mixed.in") / 1024 ))
 row "seqval peak memory / input size (KiB)" "$(peak_kb "$seqval < $work/seqval_mixed.in")" "$size_kb" 3.0
 
 for shape in atoms args nesting chain continuations; do
-  one=$(median 5 "$seqval < $work/seqval_${shape}_1.in")
-  two=$(median 5 "$seqval < $work/seqval_${shape}_2.in")
-  row "seqval $shape, doubled input" "$two" "$one" 2.2
+  set -- $(paired 5 5 "$seqval < $work/seqval_${shape}_2.in" "$seqval < $work/seqval_${shape}_1.in")
+  row "seqval $shape, doubled input" "$1" "$2" 2.2
 done
 
-one=$(median 15 "$ordval < $work/ordval_pairs_1.in")
-two=$(median 15 "$ordval < $work/ordval_pairs_2.in")
-row "ordval fresh pairs, K 20000 -> 40000" "$two" "$one" 2.3
+set -- $(paired 5 15 "$ordval < $work/ordval_pairs_2.in" "$ordval < $work/ordval_pairs_1.in")
+row "ordval fresh pairs, K 20000 -> 40000" "$1" "$2" 2.3
 for chain in down up down_eq up_eq; do
-  one=$(median 3 "$ordval < $work/ordval_chain_${chain}_1.in")
-  two=$(median 3 "$ordval < $work/ordval_chain_${chain}_2.in")
-  row "ordval chain $chain, 2000 -> 4000 operators" "$two" "$one" 4.5
+  set -- $(paired 7 3 "$ordval < $work/ordval_chain_${chain}_2.in" \
+    "$ordval < $work/ordval_chain_${chain}_1.in")
+  row "ordval chain $chain, 2000 -> 4000 operators" "$1" "$2" 4.5
 done
