@@ -46,6 +46,21 @@ name_id name_pool::lookup(std::string_view name) const {
   return index_[find_slot(name, std::hash<std::string_view>{}(name))].id;
 }
 
+void list_arena::grow() {
+  if (blocks_.empty()) {
+    blocks_.push_back(std::make_unique_for_overwrite<node[]>(kFirstNodes));
+    capacity_ = kFirstNodes;
+  } else if (capacity_ < kBlockNodes) {
+    auto bigger = std::make_unique_for_overwrite<node[]>(2 * capacity_);
+    std::copy_n(blocks_[0].get(), capacity_, bigger.get());
+    blocks_[0] = std::move(bigger);
+    capacity_ *= 2;
+  } else {
+    blocks_.push_back(std::make_unique_for_overwrite<node[]>(kBlockNodes));
+    capacity_ += kBlockNodes;
+  }
+}
+
 name_list list_arena::prepend(const std::vector<name_id>& names, name_list tail) {
   for (auto it = names.rbegin(); it != names.rend(); ++it) tail = cons(*it, tail);
   return tail;

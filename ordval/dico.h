@@ -65,8 +65,7 @@ using name_list = std::uint32_t;
 class list_arena {
  public:
   name_list cons(name_id head, name_list tail) {
-    if ((size_ >> kBlockBits) == blocks_.size())
-      blocks_.push_back(std::make_unique_for_overwrite<node[]>(kBlockNodes));
+    if (size_ >= capacity_) grow();
     blocks_.back()[size_ & (kBlockNodes - 1)] = {head, tail};
     return static_cast<name_list>(size_++);
   }
@@ -84,13 +83,18 @@ class list_arena {
     name_list tail;
   };
   // Nodes live in fixed blocks, so that growth never copies the nodes already made (a run can
-  // make hundreds of millions) nor needs the old and new storage at once.
+  // make hundreds of millions) nor needs the old and new storage at once. Only the first block
+  // starts small and doubles until it has the full size: the parser makes an arena for every
+  // line, and most lines hold a few names.
   static constexpr std::size_t kBlockBits = 16;
   static constexpr std::size_t kBlockNodes = std::size_t{1} << kBlockBits;
+  static constexpr std::size_t kFirstNodes = 16;
   const node& at(name_list l) const { return blocks_[l >> kBlockBits][l & (kBlockNodes - 1)]; }
+  void grow();
 
   std::vector<std::unique_ptr<node[]>> blocks_;
-  std::size_t size_ = 1;  // node 0, the empty list, is never read
+  std::size_t size_ = 1;      // node 0, the empty list, is never read
+  std::size_t capacity_ = 0;  // how many nodes the blocks hold
 };
 
 // What an operator knows: the operators equivalent to it (itself excluded) and every operator

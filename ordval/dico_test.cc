@@ -98,6 +98,27 @@ TEST_F(OpTableTest, GrowthPutsBindingsFromHigherOldBucketsFirst) {
   EXPECT_EQ(seen, (std::vector<std::string>{high, low}));
 }
 
+// Lists built while the first block doubles and across many full blocks read back intact, and an
+// early list is still shared as the tail of the latest.
+TEST(ListArena, KeepsEveryListAcrossItsGrowth) {
+  list_arena lists;
+  name_list l = 0;
+  std::vector<name_list> handles;
+  for (name_id n = 0; n < 300000; ++n) {
+    l = lists.cons(n, l);
+    if (n == 10 || n == 1000 || n == 70000) handles.push_back(l);
+  }
+  std::vector<name_id> expected;
+  for (name_id n = 300000; n-- > 0;) expected.push_back(n);
+  EXPECT_EQ(lists.to_vector(l), expected);
+  EXPECT_EQ(lists.to_vector(handles[0]),
+            std::vector<name_id>(expected.end() - 11, expected.end()));
+  name_list tail = l;
+  for (name_id n = 299999; n > 70000; --n) tail = lists.tail(tail);
+  EXPECT_EQ(tail, handles[2]);
+  EXPECT_EQ(lists.head(handles[1]), 1000u);
+}
+
 TEST_F(OpTableTest, RebindingMovesToTheFrontInReverseVisitOrder) {
   op_table t(names, 11);
   add(t, {"a", "l", "c", "b"});  // bucket 9 reads l, a
