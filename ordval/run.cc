@@ -6,7 +6,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <span>
 
 #include "ordval/lexer_prec.h"
 #include "ordval/parser_prec.h"
@@ -109,7 +111,68 @@ std::vector<line_error> check_line(Dico& dico, line_reader& lines, std::vector<l
   }
 }
 
+namespace {
+
+// Bindings printed together: the nodes of one list lie far apart in the arena, so walking a list
+// waits on memory at every step, and the lists of a batch are walked together, one step of each
+// in turn, so that their loads overlap. Each list gathers at most kGathered names that way, into
+// room set aside before anything is written; the rest of a longer list is walked as it is
+// written. Memory for the report thus stays fixed however long the lists are or however many
+// bindings share one.
+constexpr std::size_t kBatch = 32;
+constexpr std::size_t kGathered = 4096;
+
+struct binding_view {
+  name_id name;
+  prec_entry entry;
+};
+
+void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* room,
+               report_out& out) {
+  std::array<name_list, 2 * kBatch> at;
+  std::array<std::size_t, 2 * kBatch> gathered{};
+  std::array<std::size_t, 2 * kBatch> walking;
+  std::size_t live = 0;
+  for (std::size_t i = 0; i < 2 * batch.size(); ++i) {
+    at[i] = i % 2 == 0 ? batch[i / 2].entry.equivalents : batch[i / 2].entry.lower;
+    if (at[i] != 0) walking[live++] = i;
+  }
+  while (live > 0) {
+    for (std::size_t w = 0; w < live;) {
+      const std::size_t i = walking[w];
+      room[i * kGathered + gathered[i]++] = dico.lists.head(at[i]);
+      at[i] = dico.lists.tail(at[i]);
+      if (at[i] == 0 || gathered[i] == kGathered)
+        walking[w] = walking[--live];
+      else
+        ++w;
+    }
+  }
+  for (std::size_t b = 0; b < batch.size(); ++b) {
+    out.put(" { ");
+    out.put(dico.names.text(batch[b].name));
+    for (std::size_t i = 2 * b; i < 2 * b + 2; ++i) {
+      out.put(" {");
+      for (std::size_t g = 0; g < gathered[i]; ++g) {
+        out.put(" ");
+        out.put(dico.names.text(room[i * kGathered + g]));
+      }
+      for (name_list l = at[i]; l != 0; l = dico.lists.tail(l)) {
+        out.put(" ");
+        out.put(dico.names.text(dico.lists.head(l)));
+      }
+      out.put("}");
+    }
+    out.put(" }");
+  }
+}
+
+}  // namespace
+
 void report(Dico& dico, const std::vector<line_error>& errors, report_out& out) {
+  // Allocated before the first byte is written: running out of memory later would leave half a
+  // report behind.
+  const auto room = std::make_unique_for_overwrite<name_id[]>(2 * kBatch * kGathered);
   out.put("{ {");
   for (const line_error& e : errors) {
     out.put(" { ");
@@ -120,50 +183,15 @@ void report(Dico& dico, const std::vector<line_error>& errors, report_out& out) 
   }
   out.put("} {");
   if (const name_id eq = dico.names.lookup("="); eq != name_pool::kNone) dico.main_dict.remove(eq);
-  std::vector<std::pair<name_id, prec_entry>> bindings;
-  bindings.reserve(dico.main_dict.size());
-  dico.main_dict.iter([&](name_id name, const prec_entry& e) { bindings.push_back({name, e}); });
-  // The nodes of one list lie far apart in the arena, so walking a list waits on memory at
-  // every step. The lists of a few bindings are walked together, one step of each in turn, so
-  // that their loads overlap.
-  constexpr std::size_t kBatch = 32;
-  std::array<std::vector<name_id>, 2 * kBatch> names;
-  for (std::size_t first = 0; first < bindings.size(); first += kBatch) {
-    const std::size_t count = std::min(kBatch, bindings.size() - first);
-    std::array<name_list, 2 * kBatch> at;
-    std::array<std::size_t, 2 * kBatch> walking;
-    std::size_t live = 0;
-    for (std::size_t i = 0; i < 2 * count; ++i) {
-      const prec_entry& e = bindings[first + i / 2].second;
-      at[i] = i % 2 == 0 ? e.equivalents : e.lower;
-      names[i].clear();
-      if (at[i] != 0) walking[live++] = i;
-    }
-    while (live > 0) {
-      for (std::size_t w = 0; w < live;) {
-        const std::size_t i = walking[w];
-        names[i].push_back(dico.lists.head(at[i]));
-        at[i] = dico.lists.tail(at[i]);
-        if (at[i] == 0)
-          walking[w] = walking[--live];
-        else
-          ++w;
-      }
-    }
-    for (std::size_t b = 0; b < count; ++b) {
-      out.put(" { ");
-      out.put(dico.names.text(bindings[first + b].first));
-      for (std::size_t i = 2 * b; i < 2 * b + 2; ++i) {
-        out.put(" {");
-        for (name_id n : names[i]) {
-          out.put(" ");
-          out.put(dico.names.text(n));
-        }
-        out.put("}");
-      }
-      out.put(" }");
-    }
-  }
+  std::array<binding_view, kBatch> batch;
+  std::size_t count = 0;
+  dico.main_dict.iter([&](name_id name, const prec_entry& e) {
+    batch[count++] = {name, e};
+    if (count < kBatch) return;
+    put_batch(dico, {batch.data(), count}, room.get(), out);
+    count = 0;
+  });
+  put_batch(dico, {batch.data(), count}, room.get(), out);
   out.put("} }\n");
   out.drain();
 }
