@@ -40,6 +40,16 @@ TEST(Check, ReportsAndRollsBack) {
             "{ a {} { b} }} }\n");
 }
 
+// Lists far longer than the part the report gathers ahead, shared by two operators.
+TEST(Check, ReportsLongSharedListsWhole) {
+  std::string input = "[a >", names;
+  for (int i = 0; i < 5000; ++i) input += " n" + std::to_string(i);
+  for (int i = 5000; i-- > 0;) names += " n" + std::to_string(i);
+  input += "]\n[b = a]\n[]\n";
+  EXPECT_EQ(check(input).out,
+            "{ {} { { a { b} {" + names + "} } { b { a} {" + names + "} }} }\n");
+}
+
 TEST(Check, TwoRunsInOneProcessAreIndependent) {
   EXPECT_EQ(check("[a > b]\n[]\n").out, "{ {} { { a {} { b} }} }\n");
   EXPECT_EQ(check("[]\n").out, "{ {} {} }\n");
