@@ -128,7 +128,7 @@ struct binding_view {
 };
 
 void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* room,
-               report_out& out) {
+               std::size_t gathered_max, report_out& out) {
   std::array<name_list, 2 * kBatch> at;
   std::array<std::size_t, 2 * kBatch> gathered{};
   std::array<std::size_t, 2 * kBatch> walking;
@@ -140,9 +140,9 @@ void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* r
   while (live > 0) {
     for (std::size_t w = 0; w < live;) {
       const std::size_t i = walking[w];
-      room[i * kGathered + gathered[i]++] = dico.lists.head(at[i]);
+      room[i * gathered_max + gathered[i]++] = dico.lists.head(at[i]);
       at[i] = dico.lists.tail(at[i]);
-      if (at[i] == 0 || gathered[i] == kGathered)
+      if (at[i] == 0 || gathered[i] == gathered_max)
         walking[w] = walking[--live];
       else
         ++w;
@@ -155,7 +155,7 @@ void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* r
       out.put(" {");
       for (std::size_t g = 0; g < gathered[i]; ++g) {
         out.put(" ");
-        out.put(dico.names.text(room[i * kGathered + g]));
+        out.put(dico.names.text(room[i * gathered_max + g]));
       }
       for (name_list l = at[i]; l != 0; l = dico.lists.tail(l)) {
         out.put(" ");
@@ -171,8 +171,9 @@ void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* r
 
 void report(Dico& dico, const std::vector<line_error>& errors, report_out& out) {
   // Allocated before the first byte is written: running out of memory later would leave half a
-  // report behind.
-  const auto room = std::make_unique_for_overwrite<name_id[]>(2 * kBatch * kGathered);
+  // report behind. No list holds more names than there are, so a small run needs little room.
+  const std::size_t gathered_max = std::min(kGathered, dico.names.size());
+  const auto room = std::make_unique_for_overwrite<name_id[]>(2 * kBatch * gathered_max);
   out.put("{ {");
   for (const line_error& e : errors) {
     out.put(" { ");
@@ -188,10 +189,10 @@ void report(Dico& dico, const std::vector<line_error>& errors, report_out& out) 
   dico.main_dict.iter([&](name_id name, const prec_entry& e) {
     batch[count++] = {name, e};
     if (count < kBatch) return;
-    put_batch(dico, {batch.data(), count}, room.get(), out);
+    put_batch(dico, {batch.data(), count}, room.get(), gathered_max, out);
     count = 0;
   });
-  put_batch(dico, {batch.data(), count}, room.get(), out);
+  put_batch(dico, {batch.data(), count}, room.get(), gathered_max, out);
   out.put("} }\n");
   out.drain();
 }
