@@ -32,4 +32,7 @@ using ReadFn = ssize_t (*)(int fd, void* buf, std::size_t n);
 // line to err_fd, and returns the exit status (0, or 2 on the fatal path).
 int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn = ::read);
 
+// The version of this build, the same string as the package's and the programs'.
+const char* version();
+
 }  // namespace ordval

@@ -13,6 +13,7 @@
 #include "ordval/lexer_prec.h"
 #include "ordval/parser_prec.h"
 #include "ordval/relations.h"
+#include "ordval/version.h"
 
 namespace ordval {
 namespace {
@@ -66,6 +67,8 @@ int write_all(int fd, std::string_view bytes) {
 }
 
 }  // namespace
+
+const char* version() { return ORDVAL_VERSION; }
 
 std::string check_table(const Dico& dico) {
   const name_id eq = dico.names.lookup("=");

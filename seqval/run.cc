@@ -6,6 +6,7 @@
 #include "lexer_clause.h"
 #include "parser_clause.h"
 #include "render.h"
+#include "seqval/version.h"
 #include "sys_error.h"
 
 namespace seqval {
@@ -70,6 +71,8 @@ int guarded(Body&& body, const Sink& err) {
 }
 
 }  // namespace
+
+const char* version() { return SEQVAL_VERSION; }
 
 Text read_clause(scan_buffer& buf, Renderer& r) { return eCLAUSE(token_cl, buf, r); }
 

@@ -34,4 +34,7 @@ Outcome check(std::string_view input);
 // after writing the fatal-error line to `err_fd` when reading or writing failed.
 int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn = ::read);
 
+// The version of this build, the same string as the package's and the programs'.
+const char* version();
+
 }  // namespace seqval
