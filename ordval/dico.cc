@@ -72,6 +72,13 @@ std::vector<name_id> list_arena::to_vector(name_list l) const {
   return v;
 }
 
+std::vector<name_id> equivalents(const list_arena& lists, name_id self, const prec_entry& e) {
+  std::vector<name_id> v;
+  for (name_list l = e.class_members; l != 0; l = lists.tail(l))
+    if (lists.head(l) != self) v.push_back(lists.head(l));
+  return v;
+}
+
 op_table::op_table(const name_pool& names, std::size_t n)
     : names_(&names), buckets_(std::clamp<std::size_t>(n, 1, kMaxBuckets)) {
   touched_.assign(buckets_.size(), 0);

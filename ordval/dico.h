@@ -97,15 +97,20 @@ class list_arena {
   std::size_t capacity_ = 0;  // how many nodes the blocks hold
 };
 
-// What an operator knows: the operators equivalent to it (itself excluded) and every operator
-// strictly below it.
+// What an operator knows: the operators equivalent to it and every operator strictly below it.
+// Its equivalents are the members of its class other than itself, in class order; all members
+// of a class share one class list, so that merging classes rebinds each member in O(1) instead
+// of building a list per member. An operator equivalent to nothing has the empty class list.
 struct prec_entry {
-  name_list equivalents = 0;
+  name_list class_members = 0;
   name_list lower = 0;
 
   // True for the pair of two empty lists, the entry of an operator without a binding.
-  bool empty() const { return equivalents == 0 && lower == 0; }
+  bool empty() const { return class_members == 0 && lower == 0; }
 };
+
+// The equivalents of operator `self` whose entry is `e`, in order.
+std::vector<name_id> equivalents(const list_arena& lists, name_id self, const prec_entry& e);
 
 // The chained hash table from operator to prec_entry, with a journal that can undo every
 // change made since the last call of begin_journal().
@@ -312,6 +317,14 @@ struct Dico {
   // The backup table is never built unless a rollback needs it: only its bucket count, which
   // decides the order a restore produces, is followed.
   std::size_t backup_buckets = 11;
+  // Per operator, what it gives the operators that come to lie above it (itself, its
+  // equivalents, then its lower list), with the entry it was made from: operators that take the
+  // same gain from an unchanged operator then share one list, and later facts treat them once.
+  struct gain_of {
+    prec_entry from;
+    name_list gain = 0;
+  };
+  std::vector<gain_of> gains;
 
   // The snapshot before a line: what copying the table into the backup would do.
   void snapshot();

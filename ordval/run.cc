@@ -133,14 +133,19 @@ void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* r
   std::array<std::size_t, 2 * kBatch> gathered{};
   std::array<std::size_t, 2 * kBatch> walking;
   std::size_t live = 0;
+  // An entry's class list holds the operator itself, which is not one of its equivalents: it
+  // is skipped, and a lower list skips nobody.
+  std::array<name_id, 2 * kBatch> skip;
   for (std::size_t i = 0; i < 2 * batch.size(); ++i) {
-    at[i] = i % 2 == 0 ? batch[i / 2].entry.equivalents : batch[i / 2].entry.lower;
+    at[i] = i % 2 == 0 ? batch[i / 2].entry.class_members : batch[i / 2].entry.lower;
+    skip[i] = i % 2 == 0 ? batch[i / 2].name : name_pool::kNone;
     if (at[i] != 0) walking[live++] = i;
   }
   while (live > 0) {
     for (std::size_t w = 0; w < live;) {
       const std::size_t i = walking[w];
-      room[i * gathered_max + gathered[i]++] = dico.lists.head(at[i]);
+      const name_id n = dico.lists.head(at[i]);
+      if (n != skip[i]) room[i * gathered_max + gathered[i]++] = n;
       at[i] = dico.lists.tail(at[i]);
       if (at[i] == 0 || gathered[i] == gathered_max)
         walking[w] = walking[--live];
@@ -158,6 +163,7 @@ void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* r
         out.put(dico.names.text(room[i * gathered_max + g]));
       }
       for (name_list l = at[i]; l != 0; l = dico.lists.tail(l)) {
+        if (dico.lists.head(l) == skip[i]) continue;
         out.put(" ");
         out.put(dico.names.text(dico.lists.head(l)));
       }
