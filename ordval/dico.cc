@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 
 namespace ordval {
 
@@ -35,6 +36,7 @@ name_id name_pool::intern(std::string_view name) {
   const std::uint64_t h = std::hash<std::string_view>{}(name);
   slot& s = index_[find_slot(name, h)];
   if (s.id != kNone) return s.id;
+  if (texts_.size() >= max_names_) throw std::bad_alloc();
   s = {static_cast<name_id>(texts_.size()), static_cast<std::uint32_t>(h >> 32)};
   texts_.emplace_back(name);
   hashes_.push_back(name_hash(name));
@@ -47,18 +49,37 @@ name_id name_pool::lookup(std::string_view name) const {
 }
 
 void list_arena::grow() {
-  if (blocks_.empty()) {
-    blocks_.push_back(std::make_unique_for_overwrite<node[]>(kFirstNodes));
-    capacity_ = kFirstNodes;
-  } else if (capacity_ < kBlockNodes) {
-    auto bigger = std::make_unique_for_overwrite<node[]>(2 * capacity_);
-    std::copy_n(blocks_[0].get(), capacity_, bigger.get());
-    blocks_[0] = std::move(bigger);
-    capacity_ *= 2;
-  } else {
-    blocks_.push_back(std::make_unique_for_overwrite<node[]>(kBlockNodes));
-    capacity_ += kBlockNodes;
+  // Node ids are handles that must never wrap: beyond the limit the run is out of memory.
+  if (size_ >= max_nodes_) throw std::bad_alloc();
+  if (size_ >= allocated_) {
+    if (blocks_.empty()) {
+      blocks_.push_back(std::make_unique_for_overwrite<node[]>(kFirstNodes));
+      allocated_ = kFirstNodes;
+    } else if (allocated_ < kBlockNodes) {
+      auto bigger = std::make_unique_for_overwrite<node[]>(2 * allocated_);
+      std::copy_n(blocks_[0].get(), allocated_, bigger.get());
+      blocks_[0] = std::move(bigger);
+      allocated_ *= 2;
+    } else {
+      blocks_.push_back(std::make_unique_for_overwrite<node[]>(kBlockNodes));
+      allocated_ += kBlockNodes;
+    }
   }
+  capacity_ = std::min(allocated_, max_nodes_);
+}
+
+name_list list_arena::move_to(list_arena& fresh, name_list l) {
+  // The nodes not yet moved, from the front; the first moved node (or the end) is shared.
+  path_.clear();
+  name_list p = l;
+  for (; p != 0 && at(p).tail != kMoved; p = at(p).tail) path_.push_back(p);
+  name_list copy = p == 0 ? 0 : at(p).head;
+  for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
+    node& n = blocks_[*it >> kBlockBits][*it & (kBlockNodes - 1)];
+    copy = fresh.cons(n.head, copy);
+    n = {copy, kMoved};
+  }
+  return copy;
 }
 
 name_list list_arena::prepend(const std::vector<name_id>& names, name_list tail) {
@@ -353,7 +374,23 @@ void transf_dict(const op_table& src, op_table& dst) {
 
 }  // namespace
 
-Dico::Dico() : main_dict(names, 11) {}
+Dico::Dico(const dico_limits& limits)
+    : names(limits.names), lists(limits.list_nodes), main_dict(names, 11) {}
+
+void Dico::reclaim_lists() {
+  if (lists.size() < reclaim_at_) return;
+  lists.compact([&](auto&& visit) {
+    main_dict.for_each_list(visit);
+    for (gain_of& g : gains) {
+      visit(g.from.class_members);
+      visit(g.from.lower);
+      visit(g.gain);
+    }
+  });
+  // Another move once the garbage has grown as large as what is in use: each node made is
+  // moved a constant number of times on average.
+  reclaim_at_ = std::max(2 * lists.size(), lists.size() + kReclaimNodes);
+}
 
 void Dico::snapshot() {
   main_dict.begin_journal();

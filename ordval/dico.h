@@ -31,7 +31,15 @@ std::uint32_t name_hash(std::string_view name);
 // Every name met so far, each with a small id and its hash computed once.
 class name_pool {
  public:
-  // The id of `name`, allocated on first sight.
+  // The most names a pool holds: ids are 32 bits, and one value means none.
+  static constexpr std::size_t kMaxNames = 0xFFFFFFFF;
+
+  // A pool that throws std::bad_alloc rather than hold more than `max_names` names (at most
+  // kMaxNames, which is the default).
+  explicit name_pool(std::size_t max_names = kMaxNames)
+      : max_names_(std::min(max_names, kMaxNames)) {}
+
+  // The id of `name`, allocated on first sight; throws std::bad_alloc when the pool is full.
   name_id intern(std::string_view name);
   // The id of `name`, or kNone when it was never interned.
   name_id lookup(std::string_view name) const;
@@ -55,6 +63,7 @@ class name_pool {
   std::deque<std::string> texts_;
   std::vector<std::uint32_t> hashes_;
   std::vector<slot> index_;  // size a power of two, at most half full
+  std::size_t max_names_;
 };
 
 // An immutable list of names: 0 is the empty list, anything else a node of a list_arena.
@@ -64,6 +73,17 @@ using name_list = std::uint32_t;
 // list, so lists share their tails and are never changed in place.
 class list_arena {
  public:
+  // The most nodes an arena holds: node ids are 32 bits, and one value marks a moved node.
+  static constexpr std::size_t kMaxNodes = 0xFFFFFFFE;
+
+  list_arena() : list_arena(kMaxNodes) {}
+  // An arena that throws std::bad_alloc rather than hold more than `max_nodes` nodes (at most
+  // kMaxNodes).
+  explicit list_arena(std::size_t max_nodes)
+      : max_nodes_(std::min(max_nodes, kMaxNodes)) {}
+  list_arena(list_arena&&) = default;
+  list_arena& operator=(list_arena&&) = default;
+
   name_list cons(name_id head, name_list tail) {
     if (size_ >= capacity_) grow();
     blocks_.back()[size_ & (kBlockNodes - 1)] = {head, tail};
@@ -77,11 +97,24 @@ class list_arena {
   // The names of `l`, first to last.
   std::vector<name_id> to_vector(name_list l) const;
 
+  // The number of nodes made so far, the empty list included.
+  std::size_t size() const { return size_; }
+
+  // Keeps only the lists that for_each_root(visit) hands to visit(name_list&), which updates
+  // each handle in place; all other lists are forgotten. Shared tails stay shared, and a list
+  // keeps its contents. Every handle not visited is invalid afterwards.
+  template <class F>
+  void compact(F&& for_each_root);
+
  private:
   struct node {
     name_id head;
     name_list tail;
   };
+  // A node already copied by compact(): its head holds its new id.
+  static constexpr name_list kMoved = 0xFFFFFFFF;
+  // The copy of `l` in `fresh`, made once however many lists share it.
+  name_list move_to(list_arena& fresh, name_list l);
   // Nodes live in fixed blocks, so that growth never copies the nodes already made (a run can
   // make hundreds of millions) nor needs the old and new storage at once. Only the first block
   // starts small and doubles until it has the full size: the parser makes an arena for every
@@ -93,9 +126,20 @@ class list_arena {
   void grow();
 
   std::vector<std::unique_ptr<node[]>> blocks_;
-  std::size_t size_ = 1;      // node 0, the empty list, is never read
-  std::size_t capacity_ = 0;  // how many nodes the blocks hold
+  std::size_t size_ = 1;        // node 0, the empty list, is never read
+  std::size_t capacity_ = 0;    // how many nodes may be made before grow(): at most max_nodes_
+  std::size_t allocated_ = 0;   // how many nodes the blocks hold
+  std::size_t max_nodes_;
+  std::vector<name_list> path_;  // scratch of move_to
 };
+
+template <class F>
+void list_arena::compact(F&& for_each_root) {
+  list_arena fresh(max_nodes_);
+  for_each_root([&](name_list& l) { l = move_to(fresh, l); });
+  fresh.path_ = std::move(path_);
+  *this = std::move(fresh);
+}
 
 // What an operator knows: the operators equivalent to it and every operator strictly below it.
 // Its equivalents are the members of its class other than itself, in class order; all members
@@ -150,6 +194,22 @@ class op_table {
   void iter(F&& f) const {
     for (std::size_t b = 0; b < buckets_.size(); ++b)
       for (auto it = buckets_[b].rbegin(); it != buckets_[b].rend(); ++it) f(it->name, it->entry);
+  }
+
+  // Calls visit(name_list&) for every list the table holds, its journal included, so that the
+  // lists can be moved.
+  template <class F>
+  void for_each_list(F&& visit) {
+    auto entries = [&](std::vector<binding>& bindings) {
+      for (binding& b : bindings) {
+        visit(b.entry.class_members);
+        visit(b.entry.lower);
+      }
+    };
+    for (bucket& b : buckets_) entries(b);
+    entries(saved_bindings_);
+    for (std::vector<bucket>& array : saved_arrays_)
+      for (bucket& b : array) entries(b);
   }
 
   // Where `name`'s binding comes in iteration order, as (bucket, place from the front); only
@@ -306,8 +366,15 @@ class above_index {
 
 // Everything ordval keeps across lines, and the per-line snapshot and rollback. One per run;
 // two Dicos are independent.
+// How many names and list nodes a run may hold at most; a run that needs more ends as out of
+// memory. The defaults are the most the 32-bit ids can tell apart.
+struct dico_limits {
+  std::size_t names = name_pool::kMaxNames;
+  std::size_t list_nodes = list_arena::kMaxNodes;
+};
+
 struct Dico {
-  Dico();
+  explicit Dico(const dico_limits& limits = {});
 
   name_pool names;
   list_arena lists;
@@ -326,6 +393,11 @@ struct Dico {
   };
   std::vector<gain_of> gains;
 
+  // Gives back the lists that nothing holds any more, once they outweigh the lists in use, so
+  // that memory follows the table and not the work done on it. Only between two facts: it
+  // moves every list.
+  void reclaim_lists();
+
   // The snapshot before a line: what copying the table into the backup would do.
   void snapshot();
   // Puts the table back as copying the backup into it would: the same bindings as at the
@@ -335,6 +407,9 @@ struct Dico {
  private:
   std::size_t backup_before_ = 11;
   std::size_t buckets_before_ = 11;
+  // reclaim_lists() moves the lists once the arena holds this many nodes.
+  std::size_t reclaim_at_ = kReclaimNodes;
+  static constexpr std::size_t kReclaimNodes = std::size_t{1} << 20;
 };
 
 template <class F>

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -117,6 +119,45 @@ TEST(ListArena, KeepsEveryListAcrossItsGrowth) {
   for (name_id n = 299999; n > 70000; --n) tail = lists.tail(tail);
   EXPECT_EQ(tail, handles[2]);
   EXPECT_EQ(lists.head(handles[1]), 1000u);
+}
+
+// Compaction keeps exactly the lists handed to it, with their contents and the tails they share,
+// and forgets the rest; ids stay below the arena's limit, past which it refuses to grow.
+TEST(ListArena, CompactKeepsTheRootsAndTheirSharingAndForgetsTheRest) {
+  list_arena lists;
+  const name_list common = lists.prepend({7, 8, 9}, 0);
+  name_list a = lists.prepend({1, 2}, common), b = lists.prepend({3}, common), empty = 0;
+  for (name_id n = 0; n < 100000; ++n) lists.cons(n, n % 2 ? a : 0);  // garbage
+  name_list again = a;  // a second handle on one list
+  lists.compact([&](auto&& visit) {
+    visit(a);
+    visit(b);
+    visit(again);
+    visit(empty);
+  });
+  EXPECT_EQ(lists.to_vector(a), (std::vector<name_id>{1, 2, 7, 8, 9}));
+  EXPECT_EQ(lists.to_vector(b), (std::vector<name_id>{3, 7, 8, 9}));
+  EXPECT_EQ(again, a);
+  EXPECT_EQ(empty, 0u);
+  EXPECT_EQ(lists.tail(b), lists.tail(lists.tail(a)));
+  EXPECT_EQ(lists.size(), 1u + 6u);  // node 0 and the six distinct nodes
+
+  list_arena small(40);
+  name_list l = 0;
+  for (name_id n = 1; n < 40; ++n) l = small.cons(n, l);
+  EXPECT_THROW(small.cons(0, l), std::bad_alloc);
+  small.compact([&](auto&& visit) { visit(l); });
+  EXPECT_EQ(small.to_vector(l).size(), 39u);
+  EXPECT_THROW(small.cons(0, l), std::bad_alloc);
+}
+
+TEST(NamePool, RefusesNamesBeyondItsLimit) {
+  name_pool names(2);
+  EXPECT_EQ(names.intern("a"), 0u);
+  EXPECT_EQ(names.intern("b"), 1u);
+  EXPECT_EQ(names.intern("a"), 0u);
+  EXPECT_THROW(names.intern("c"), std::bad_alloc);
+  EXPECT_EQ(names.lookup("c"), name_pool::kNone);
 }
 
 TEST_F(OpTableTest, RebindingMovesToTheFrontInReverseVisitOrder) {

@@ -289,7 +289,10 @@ void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vecto
     throw Failure{"traiter_prec: Erreur impossible !"};
   }
   for (name_id x : left)
-    for (name_id y : right) swap ? fact(dico, y, x) : fact(dico, x, y);
+    for (name_id y : right) {
+      swap ? fact(dico, y, x) : fact(dico, x, y);
+      dico.reclaim_lists();
+    }
 }
 
 void traiter_prec(Dico& dico, const std::vector<std::string>& left,

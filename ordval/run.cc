@@ -31,10 +31,11 @@ std::string fatal_line(std::string failure) {
 // Runs the loop and writes the report to `out`; the uncaught failures become the fatal line,
 // with `discard` called to drop what the report had written. The table lives inside the try so
 // that running out of memory frees it before the message is built.
-Outcome run(line_reader& lines, report_out& out, const std::function<void()>& discard) {
+Outcome run(line_reader& lines, report_out& out, const std::function<void()>& discard,
+            const dico_limits& limits = {}) {
   Outcome o;
   try {
-    Dico dico;
+    Dico dico(limits);
     std::vector<line_error> errors = check_line(dico, lines, {});
     report(dico, errors, out);
     return o;
@@ -203,11 +204,13 @@ void report(Dico& dico, const std::vector<line_error>& errors, report_out& out) 
   out.drain();
 }
 
-Outcome check(std::string_view input) {
+Outcome check(std::string_view input) { return check(input, dico_limits{}); }
+
+Outcome check(std::string_view input, const dico_limits& limits) {
   line_reader lines(memory_source(input));
   std::string text;
   report_out out([&](std::string_view bytes) { text += bytes; });
-  Outcome o = run(lines, out, [&] { text.clear(); });
+  Outcome o = run(lines, out, [&] { text.clear(); }, limits);
   if (o.status == 0) o.out = std::move(text);
   return o;
 }
