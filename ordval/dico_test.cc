@@ -173,6 +173,37 @@ TEST_F(OpTableTest, RebindingMovesToTheFrontInReverseVisitOrder) {
   EXPECT_EQ(t.size(), 4u);
 }
 
+// Names whose hashes all collide share one bucket in every table; rebinding a few of them, and
+// undoing that, gives the order a walk of the bucket would, however long the bucket is.
+TEST_F(OpTableTest, LongBucketsOfCollidingNamesKeepTheirOrder) {
+  static const char* const kBlocks[] = {"az", "bg", "cT", "dA"};
+  std::vector<std::string> colliding;
+  for (int i = 0; i < 64; ++i)
+    colliding.push_back(std::string(kBlocks[i % 4]) + kBlocks[i / 4 % 4] + kBlocks[i / 16]);
+  for (const std::string& n : colliding) ASSERT_EQ(name_hash(n), name_hash(colliding[0]));
+  op_table t(names, 200);
+  for (const std::string& n : colliding) t.add(id(n), {});
+  std::vector<std::string> expected(colliding.rbegin(), colliding.rend());
+  ASSERT_EQ(order(t), expected);
+  t.begin_journal();
+  list_arena lists;
+  const name_list marked = lists.cons(id("x"), 0);
+  // Visited front to back (40, 17, 5), each put at the front.
+  t.rebind_each({id(colliding[5]), id(colliding[40]), id(colliding[17])},
+                [&](name_id, const prec_entry&) { return prec_entry{0, marked}; });
+  std::vector<std::string> rebound = {colliding[5], colliding[17], colliding[40]};
+  for (const std::string& n : expected)
+    if (n != colliding[5] && n != colliding[17] && n != colliding[40]) rebound.push_back(n);
+  EXPECT_EQ(order(t), rebound);
+  t.remove(id(colliding[63]));
+  t.add(id(colliding[63]), {});
+  EXPECT_LT(t.position(id(colliding[63])), t.position(id(colliding[5])));
+  t.undo_journal();
+  EXPECT_EQ(order(t), expected);
+  EXPECT_EQ(t.find(id(colliding[40]))->lower, 0u);
+  EXPECT_EQ(t.size(), 64u);
+}
+
 TEST_F(OpTableTest, JournalUndoesEveryChangeGrowthIncluded) {
   op_table t(names, 11);
   add(t, {"a", "l", "c"});

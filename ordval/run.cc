@@ -76,7 +76,7 @@ std::string check_table(const Dico& dico) {
   // line put below themselves; the first of those in iteration order is the one named.
   bool found = false;
   name_id first = 0;
-  std::pair<std::size_t, std::size_t> first_at;
+  std::pair<std::size_t, std::uint64_t> first_at;
   for (name_id k : dico.above.self_below()) {
     const auto at = dico.main_dict.position(k);
     if (!found || at < first_at) {
