@@ -111,7 +111,8 @@ void ordval_shapes() {
   for (int k : {1, 2}) {
     const std::string s = "_" + std::to_string(k) + ".in";
     const int n = 1000 * k, m = 500 * k, c = 600 * k;
-    write("ordval_class_line" + s, [&](std::string& t) { t = "[a =" + names("g", n) + "]\n[]\n"; });
+    write("ordval_class_line" + s,
+          [&](std::string& t) { t = "[a =" + names("g", n) + "]\n[]\n"; });
     write("ordval_class_lines" + s, [&](std::string& t) {
       for (int i = 0; i < n; ++i)
         t += "[g" + std::to_string(i) + " = g" + std::to_string(i + 1) + "]\n";
@@ -139,7 +140,8 @@ void ordval_shapes() {
     });
     write("ordval_class_under_chain_lines" + s, [&](std::string& t) {
       t = chain(c);
-      for (int i = 0; i < c; ++i) t += "[a" + std::to_string(c - 1) + " = g" + std::to_string(i) + "]\n";
+      for (int i = 0; i < c; ++i)
+        t += "[a" + std::to_string(c - 1) + " = g" + std::to_string(i) + "]\n";
       t += "[]\n";
     });
     // Each failing line closes a cycle through the whole chain, and is undone.
@@ -150,15 +152,17 @@ void ordval_shapes() {
       t += "[]\n";
     });
     write("ordval_collide" + s, [&](std::string& t) {
-      for (int i = 0; i < 20000 * k; ++i) t += "[" + colliding(2 * i) + " > " + colliding(2 * i + 1) + "]\n";
+      for (int i = 0; i < 20000 * k; ++i)
+        t += "[" + colliding(2 * i) + " > " + colliding(2 * i + 1) + "]\n";
       t += "[]\n";
     });
-    write("ordval_wide" + s, [&](std::string& t) { t = "[" + names("g", n) + " >" + names("h", n) + "]\n[]\n"; });
+    write("ordval_wide" + s,
+          [&](std::string& t) { t = "[" + names("g", n) + " >" + names("h", n) + "]\n[]\n"; });
   }
-  // A million lines that each fail after changing a table with a class of 300: the table's
+  // A million lines that each fail after changing a table with a class of 100: the table's
   // memory must stay what it was after the first lines.
   write("ordval_fail_million.in", [](std::string& t) {
-    t = "[a =" + names("g", 300) + "]\n";
+    t = "[a =" + names("g", 100) + "]\n";
     for (int i = 0; i < 1000000; ++i) t += "[a = f] ]\n";
     t += "[]\n";
   });

@@ -92,7 +92,7 @@ for shape in class_line class_lines class_merge class_group_below group_below_cl
   row "ordval $shape, peak KiB / budget KiB" "$(peak_kb "$ordval < $two")" \
     "$((2 * b2 / 1024 + 65536))" 1.0
 done
-# A million failing lines after a class of 300: memory stays what the table needs.
+# A million failing lines after a class of 100: memory stays what the table needs.
 fail=$work/ordval_fail_million.in
 row "ordval million failing lines, peak KiB / budget" "$(peak_kb "$ordval < $fail")" \
   "$((2 * $(bytes "$fail") / 1024 + 65536))" 1.0

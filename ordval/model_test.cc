@@ -136,10 +136,12 @@ class declarations {
       case 4: return "[" + members(f, 1 + pick(6)) + " >" + members(g, 1 + pick(6)) + "]" + tail;
       case 5: {  // a short chain, often closing a cycle through what is there
         std::string l = "[" + member(f);
-        for (int n = 2 + pick(5); n > 0; --n) l += (pick(4) ? " > " : " = ") + member(pick(2) ? f : g);
+        for (int n = 2 + pick(5); n > 0; --n)
+          l += (pick(4) ? " > " : " = ") + member(pick(2) ? f : g);
         return l + "]" + tail;
       }
-      default: return "[" + plain() + " = " + member(f) + (pick(3) ? " > " + plain() : "") + "]" + tail;
+      default:
+        return "[" + plain() + " = " + member(f) + (pick(3) ? " > " + plain() : "") + "]" + tail;
     }
   }
 

@@ -243,7 +243,8 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   // class made of names nobody is above needs none.
   std::optional<gain_set> gain;
   name_set in_gain;
-  if (std::any_of(targets.begin(), targets.end(), [&](name_id k) { return !in_class.contains(k); })) {
+  if (std::any_of(targets.begin(), targets.end(),
+                  [&](name_id k) { return !in_class.contains(k); })) {
     gain.emplace(dico, my_union(dico, joint_lower, cls));
     for (name_id g : gain->names()) in_gain.insert(g);
   }
