@@ -80,6 +80,94 @@ void seqval_mixed(std::string& t, std::size_t bytes) {
   t += " => q(x1)\n";
 }
 
+// " g0 g1 ... g(n-1)": n names with prefix p.
+std::string names(const std::string& p, int n) {
+  std::string t;
+  for (int i = 0; i < n; ++i) t += " " + p + std::to_string(i);
+  return t;
+}
+
+// A chain a0 > a1 > ... > a(n-1), one link per line, declared top down.
+std::string chain(int n) {
+  std::string t;
+  for (int i = 0; i + 1 < n; ++i)
+    t += "[a" + std::to_string(i) + " > a" + std::to_string(i + 1) + "]\n";
+  return t;
+}
+
+// The i-th of a family of names that all have the same table hash: each is made of blocks of two
+// characters with the same hash, and equal hashes of equal length stay equal when concatenated.
+std::string colliding(int i) {
+  static const char* const kBlocks[] = {"az", "bg", "cT", "dA"};
+  std::string t;
+  for (int b = 0; b < 9; ++b, i /= 4) t += kBlocks[i % 4];
+  return t;
+}
+
+// The shapes whose report is large next to their input: equivalence classes alone, merged, above
+// and below groups and chains; chains with failing lines; colliding names; two wide groups. Each
+// in two sizes, the second twice the first in its size parameter.
+void ordval_shapes() {
+  for (int k : {1, 2}) {
+    const std::string s = "_" + std::to_string(k) + ".in";
+    const int n = 1000 * k, m = 500 * k, c = 600 * k;
+    write("ordval_class_line" + s,
+          [&](std::string& t) { t = "[a =" + names("g", n) + "]\n[]\n"; });
+    write("ordval_class_lines" + s, [&](std::string& t) {
+      for (int i = 0; i < n; ++i)
+        t += "[g" + std::to_string(i) + " = g" + std::to_string(i + 1) + "]\n";
+      t += "[]\n";
+    });
+    write("ordval_class_merge" + s, [&](std::string& t) {
+      t = "[a =" + names("g", m) + "]\n[b =" + names("h", m) + "]\n[a = b]\n[]\n";
+    });
+    write("ordval_class_group_below" + s, [&](std::string& t) {
+      t = "[a =" + names("g", m) + "]\n[a >" + names("h", m) + "]\n[]\n";
+    });
+    write("ordval_group_below_class" + s, [&](std::string& t) {
+      t = "[a >" + names("h", m) + "]\n[a =" + names("g", m) + "]\n[]\n";
+    });
+    write("ordval_class_group_above" + s, [&](std::string& t) {
+      t = "[a =" + names("g", m) + "]\n[a <" + names("h", m) + "]\n[]\n";
+    });
+    write("ordval_group_above_class" + s, [&](std::string& t) {
+      t = "[a <" + names("h", m) + "]\n[a =" + names("g", m) + "]\n[]\n";
+    });
+    write("ordval_class_over_chain" + s,
+          [&](std::string& t) { t = chain(c) + "[a0 =" + names("g", c) + "]\n[]\n"; });
+    write("ordval_class_under_chain" + s, [&](std::string& t) {
+      t = chain(c) + "[a" + std::to_string(c - 1) + " =" + names("g", c) + "]\n[]\n";
+    });
+    write("ordval_class_under_chain_lines" + s, [&](std::string& t) {
+      t = chain(c);
+      for (int i = 0; i < c; ++i)
+        t += "[a" + std::to_string(c - 1) + " = g" + std::to_string(i) + "]\n";
+      t += "[]\n";
+    });
+    // Each failing line closes a cycle through the whole chain, and is undone.
+    write("ordval_chain_cycles" + s, [&](std::string& t) {
+      t = chain(2 * c);
+      for (int i = 0; i < 50 * k; ++i)
+        t += "[a" + std::to_string(2 * c - 1) + " > a" + std::to_string(i) + "]\n";
+      t += "[]\n";
+    });
+    write("ordval_collide" + s, [&](std::string& t) {
+      for (int i = 0; i < 20000 * k; ++i)
+        t += "[" + colliding(2 * i) + " > " + colliding(2 * i + 1) + "]\n";
+      t += "[]\n";
+    });
+    write("ordval_wide" + s,
+          [&](std::string& t) { t = "[" + names("g", n) + " >" + names("h", n) + "]\n[]\n"; });
+  }
+  // A million lines that each fail after changing a table with a class of 100: the table's
+  // memory must stay what it was after the first lines.
+  write("ordval_fail_million.in", [](std::string& t) {
+    t = "[a =" + names("g", 100) + "]\n";
+    for (int i = 0; i < 1000000; ++i) t += "[a = f] ]\n";
+    t += "[]\n";
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,5 +240,6 @@ int main(int argc, char** argv) {
         });
       }
   }
+  ordval_shapes();
   return 0;
 }

@@ -75,3 +75,24 @@ for chain in down up down_eq up_eq; do
     "$ordval < $work/ordval_chain_${chain}_1.in")
   row "ordval chain $chain, 2000 -> 4000 operators" "$1" "$2" 4.5
 done
+
+# The shapes whose report is large next to their input. A doubled shape may take at most 1.25
+# times the growth of its input plus output bytes, and its peak memory may be at most twice its
+# input plus output bytes, plus 64 MiB.
+bytes() {  # bytes WORKLOAD: input plus output bytes
+  echo $(($(wc -c < "$1") + $("$ordval" < "$1" | wc -c)))
+}
+for shape in class_line class_lines class_merge class_group_below group_below_class \
+  class_group_above group_above_class class_over_chain class_under_chain \
+  class_under_chain_lines chain_cycles collide wide; do
+  one=$work/ordval_${shape}_1.in two=$work/ordval_${shape}_2.in
+  b1=$(bytes "$one") b2=$(bytes "$two")
+  set -- $(paired 5 3 "$ordval < $two" "$ordval < $one")
+  row "ordval $shape, doubled" "$1" "$2" "$(awk -v a="$b2" -v b="$b1" 'BEGIN { print 1.25 * a / b }')"
+  row "ordval $shape, peak KiB / budget KiB" "$(peak_kb "$ordval < $two")" \
+    "$((2 * b2 / 1024 + 65536))" 1.0
+done
+# A million failing lines after a class of 100: memory stays what the table needs.
+fail=$work/ordval_fail_million.in
+row "ordval million failing lines, peak KiB / budget" "$(peak_kb "$ordval < $fail")" \
+  "$((2 * $(bytes "$fail") / 1024 + 65536))" 1.0

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <new>
 
 namespace ordval {
 
@@ -35,6 +36,7 @@ name_id name_pool::intern(std::string_view name) {
   const std::uint64_t h = std::hash<std::string_view>{}(name);
   slot& s = index_[find_slot(name, h)];
   if (s.id != kNone) return s.id;
+  if (texts_.size() >= max_names_) throw std::bad_alloc();
   s = {static_cast<name_id>(texts_.size()), static_cast<std::uint32_t>(h >> 32)};
   texts_.emplace_back(name);
   hashes_.push_back(name_hash(name));
@@ -47,18 +49,37 @@ name_id name_pool::lookup(std::string_view name) const {
 }
 
 void list_arena::grow() {
-  if (blocks_.empty()) {
-    blocks_.push_back(std::make_unique_for_overwrite<node[]>(kFirstNodes));
-    capacity_ = kFirstNodes;
-  } else if (capacity_ < kBlockNodes) {
-    auto bigger = std::make_unique_for_overwrite<node[]>(2 * capacity_);
-    std::copy_n(blocks_[0].get(), capacity_, bigger.get());
-    blocks_[0] = std::move(bigger);
-    capacity_ *= 2;
-  } else {
-    blocks_.push_back(std::make_unique_for_overwrite<node[]>(kBlockNodes));
-    capacity_ += kBlockNodes;
+  // Node ids are handles that must never wrap: beyond the limit the run is out of memory.
+  if (size_ >= max_nodes_) throw std::bad_alloc();
+  if (size_ >= allocated_) {
+    if (blocks_.empty()) {
+      blocks_.push_back(std::make_unique_for_overwrite<node[]>(kFirstNodes));
+      allocated_ = kFirstNodes;
+    } else if (allocated_ < kBlockNodes) {
+      auto bigger = std::make_unique_for_overwrite<node[]>(2 * allocated_);
+      std::copy_n(blocks_[0].get(), allocated_, bigger.get());
+      blocks_[0] = std::move(bigger);
+      allocated_ *= 2;
+    } else {
+      blocks_.push_back(std::make_unique_for_overwrite<node[]>(kBlockNodes));
+      allocated_ += kBlockNodes;
+    }
   }
+  capacity_ = std::min(allocated_, max_nodes_);
+}
+
+name_list list_arena::move_to(list_arena& fresh, name_list l) {
+  // The nodes not yet moved, from the front; the first moved node (or the end) is shared.
+  path_.clear();
+  name_list p = l;
+  for (; p != 0 && at(p).tail != kMoved; p = at(p).tail) path_.push_back(p);
+  name_list copy = p == 0 ? 0 : at(p).head;
+  for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
+    node& n = blocks_[*it >> kBlockBits][*it & (kBlockNodes - 1)];
+    copy = fresh.cons(n.head, copy);
+    n = {copy, kMoved};
+  }
+  return copy;
 }
 
 name_list list_arena::prepend(const std::vector<name_id>& names, name_list tail) {
@@ -72,99 +93,171 @@ std::vector<name_id> list_arena::to_vector(name_list l) const {
   return v;
 }
 
+std::vector<name_id> equivalents(const list_arena& lists, name_id self, const prec_entry& e) {
+  std::vector<name_id> v;
+  for (name_list l = e.class_members; l != 0; l = lists.tail(l))
+    if (lists.head(l) != self) v.push_back(lists.head(l));
+  return v;
+}
+
 op_table::op_table(const name_pool& names, std::size_t n)
-    : names_(&names), buckets_(std::clamp<std::size_t>(n, 1, kMaxBuckets)) {
-  touched_.assign(buckets_.size(), 0);
+    : names_(&names),
+      heads_(std::clamp<std::size_t>(n, 1, kMaxBuckets), kEnd),
+      bucket_sizes_(heads_.size(), 0) {}
+
+void op_table::link_front(name_id name, std::size_t b) {
+  slot& s = slots_[name];
+  s.prev = kEnd;
+  s.next = heads_[b];
+  if (s.next != kEnd) slots_[s.next].prev = name;
+  heads_[b] = name;
+  ++bucket_sizes_[b];
 }
 
-const prec_entry* op_table::find(name_id name) const {
-  const bucket& b = buckets_[bucket_of(name)];
-  for (auto it = b.rbegin(); it != b.rend(); ++it)
-    if (it->name == name) return &it->entry;
-  return nullptr;
+void op_table::link_after(name_id name, name_id prev, std::size_t b) {
+  if (prev == kEnd) return link_front(name, b);
+  slot& s = slots_[name];
+  s.prev = prev;
+  s.next = slots_[prev].next;
+  if (s.next != kEnd) slots_[s.next].prev = name;
+  slots_[prev].next = name;
+  ++bucket_sizes_[b];
 }
 
-std::pair<std::size_t, std::size_t> op_table::position(name_id name) const {
+void op_table::unlink(name_id name) {
+  slot& s = slots_[name];
   const std::size_t b = bucket_of(name);
-  const bucket& bk = buckets_[b];
-  for (std::size_t i = bk.size(); i-- > 0;)
-    if (bk[i].name == name) return {b, bk.size() - 1 - i};
-  return {b, bk.size()};
+  --bucket_sizes_[b];
+  if (s.prev != kEnd)
+    slots_[s.prev].next = s.next;
+  else
+    heads_[b] = s.next;
+  if (s.next != kEnd) slots_[s.next].prev = s.prev;
+  s.bound = false;
 }
 
-void op_table::save(std::size_t b) {
-  if (!journal_on_ || touched_[b] == generation_) return;
-  touched_[b] = generation_;
-  const bucket& bk = buckets_[b];
-  saved_buckets_.push_back(
-      {b, saved_bindings_.size(), saved_bindings_.size() + bk.size(), saved_arrays_.size()});
-  saved_bindings_.insert(saved_bindings_.end(), bk.begin(), bk.end());
+void op_table::touch(name_id name) {
+  if (!journal_on_ || grown_) return;
+  slot& s = slots_[name];
+  if (s.touched == generation_) return;
+  s.touched = generation_;
+  const name_id prev =
+      s.bound && s.prev != kEnd && slots_[s.prev].touched != generation_ ? s.prev : kEnd;
+  journal_.push_back({name, prev, s.bound, s.entry, s.stamp});
 }
 
 void op_table::add(name_id name, prec_entry entry) {
-  const std::size_t b = bucket_of(name);
-  save(b);
-  buckets_[b].push_back({name, entry});
+  if (slots_.size() <= name) slots_.resize(std::max<std::size_t>(name + 1, 2 * slots_.size()));
+  touch(name);
+  slot& s = slots_[name];
+  s.entry = entry;
+  s.bound = true;
+  s.stamp = next_stamp_++;
+  link_front(name, bucket_of(name));
   ++size_;
-  if (size_ > 2 * buckets_.size()) grow();
+  if (size_ > 2 * heads_.size()) grow();
+}
+
+void op_table::move_to_front(name_id name, const prec_entry& entry) {
+  touch(name);
+  unlink(name);
+  slot& s = slots_[name];
+  s.entry = entry;
+  s.bound = true;
+  s.stamp = next_stamp_++;
+  link_front(name, bucket_of(name));
 }
 
 void op_table::remove(name_id name) {
-  const std::size_t b = bucket_of(name);
-  bucket& bk = buckets_[b];
-  for (std::size_t i = bk.size(); i-- > 0;) {
-    if (bk[i].name != name) continue;
-    save(b);
-    bk.erase(bk.begin() + static_cast<std::ptrdiff_t>(i));
-    --size_;
-    return;
-  }
+  if (name >= slots_.size() || !slots_[name].bound) return;
+  touch(name);
+  unlink(name);
+  --size_;
 }
 
 void op_table::clear() {
-  for (bucket& b : buckets_) b.clear();
+  for (name_id& head : heads_) {
+    for (name_id n = head; n != kEnd; n = slots_[n].next) slots_[n].bound = false;
+    head = kEnd;
+  }
+  std::fill(bucket_sizes_.begin(), bucket_sizes_.end(), 0);
   size_ = 0;
 }
 
 void op_table::grow() {
-  const std::size_t n = buckets_.size();
+  const std::size_t n = heads_.size();
   if (n >= kMaxBuckets) return;
   const std::size_t m = std::min(2 * n + 1, kMaxBuckets);
-  if (journal_on_) saved_arrays_.push_back(buckets_);
-  std::vector<bucket> fresh(m);
+  const bool save = journal_on_ && !grown_;
+  if (save) {
+    grown_ = true;
+    buckets_before_growth_ = n;
+    changes_before_growth_ = journal_.size();
+    before_growth_.clear();
+  }
   // Old buckets in index order, each from back to front, each binding to the front of its new
-  // bucket: bindings from one old bucket keep their relative order.
-  for (const bucket& b : buckets_)
-    for (const binding& x : b) fresh[names_->hash(x.name) % m].push_back(x);
-  buckets_ = std::move(fresh);
-  // Bucket indices mean something else now: every bucket counts as untouched again.
-  ++generation_;
-  touched_.assign(m, 0);
+  // bucket: bindings from one old bucket keep their relative order. The stamps are given anew
+  // in that order, so that the front of each bucket still holds its largest.
+  std::vector<name_id> old;
+  old.reserve(size_);
+  for (name_id head : heads_) {
+    const std::size_t begin = old.size();
+    for (name_id k = head; k != kEnd; k = slots_[k].next) {
+      old.push_back(k);
+      if (save) before_growth_.push_back({k, slots_[k].entry, slots_[k].stamp});
+    }
+    std::reverse(old.begin() + static_cast<std::ptrdiff_t>(begin), old.end());
+  }
+  heads_.assign(m, kEnd);
+  bucket_sizes_.assign(m, 0);
+  for (name_id k : old) {
+    slots_[k].stamp = next_stamp_++;
+    link_front(k, bucket_of(k));
+  }
 }
 
 void op_table::begin_journal() {
   saved_size_ = size_;
-  saved_buckets_.clear();
-  saved_bindings_.clear();
-  saved_arrays_.clear();
-  ++generation_;
+  journal_.clear();
+  // A generation is told apart from every earlier one: when the counter wraps, the old marks go.
+  if (++generation_ == 0) {
+    for (slot& s : slots_) s.touched = 0;
+    generation_ = 1;
+  }
+  grown_ = false;
+  before_growth_.clear();
 }
 
 void op_table::undo_journal() {
-  // The first array replaced by growth already holds every change made before that growth,
-  // so later bucket saves are moot once it is back.
-  std::size_t arrays = saved_arrays_.size();
-  if (arrays > 0) {
-    buckets_ = std::move(saved_arrays_.front());
-    arrays = 0;
+  std::size_t changes = journal_.size();
+  if (grown_) {
+    // Back to the table as the growth found it, bucket by bucket, each front to back.
+    clear();
+    heads_.assign(buckets_before_growth_, kEnd);
+    bucket_sizes_.assign(heads_.size(), 0);
+    std::vector<name_id> last(heads_.size(), kEnd);
+    for (const saved_binding& b : before_growth_) {
+      const std::size_t k = bucket_of(b.name);
+      slot& s = slots_[b.name];
+      s.entry = b.entry;
+      s.stamp = b.stamp;
+      s.bound = true;
+      link_after(b.name, last[k], k);
+      last[k] = b.name;
+    }
+    changes = changes_before_growth_;
   }
-  for (auto it = saved_buckets_.rbegin(); it != saved_buckets_.rend(); ++it)
-    if (it->array == arrays)
-      buckets_[it->index].assign(saved_bindings_.begin() + static_cast<std::ptrdiff_t>(it->begin),
-                                 saved_bindings_.begin() + static_cast<std::ptrdiff_t>(it->end));
-  // begin_journal() starts a new generation, which makes every stamp stale; only an undone
-  // growth changes how many there must be.
-  if (touched_.size() != buckets_.size()) touched_.assign(buckets_.size(), 0);
+  for (std::size_t i = 0; i < changes; ++i)
+    if (slots_[journal_[i].name].bound) unlink(journal_[i].name);
+  for (std::size_t i = changes; i-- > 0;) {
+    const first_change& c = journal_[i];
+    if (!c.bound) continue;
+    slot& s = slots_[c.name];
+    s.entry = c.entry;
+    s.stamp = c.stamp;
+    s.bound = true;
+    link_after(c.name, c.prev, bucket_of(c.name));
+  }
   size_ = saved_size_;
   begin_journal();
 }
@@ -346,7 +439,23 @@ void transf_dict(const op_table& src, op_table& dst) {
 
 }  // namespace
 
-Dico::Dico() : main_dict(names, 11) {}
+Dico::Dico(const dico_limits& limits)
+    : names(limits.names), lists(limits.list_nodes), main_dict(names, 11) {}
+
+void Dico::reclaim_lists() {
+  if (lists.size() < reclaim_at_) return;
+  lists.compact([&](auto&& visit) {
+    main_dict.for_each_list(visit);
+    for (gain_of& g : gains) {
+      visit(g.from.class_members);
+      visit(g.from.lower);
+      visit(g.gain);
+    }
+  });
+  // Another move once the garbage has grown as large as what is in use: each node made is
+  // moved a constant number of times on average.
+  reclaim_at_ = std::max(2 * lists.size(), lists.size() + kReclaimNodes);
+}
 
 void Dico::snapshot() {
   main_dict.begin_journal();

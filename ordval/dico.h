@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ordval {
@@ -31,7 +32,15 @@ std::uint32_t name_hash(std::string_view name);
 // Every name met so far, each with a small id and its hash computed once.
 class name_pool {
  public:
-  // The id of `name`, allocated on first sight.
+  // The most names a pool holds: ids are 32 bits, and one value means none.
+  static constexpr std::size_t kMaxNames = 0xFFFFFFFF;
+
+  // A pool that throws std::bad_alloc rather than hold more than `max_names` names (at most
+  // kMaxNames, which is the default).
+  explicit name_pool(std::size_t max_names = kMaxNames)
+      : max_names_(std::min(max_names, kMaxNames)) {}
+
+  // The id of `name`, allocated on first sight; throws std::bad_alloc when the pool is full.
   name_id intern(std::string_view name);
   // The id of `name`, or kNone when it was never interned.
   name_id lookup(std::string_view name) const;
@@ -55,6 +64,7 @@ class name_pool {
   std::deque<std::string> texts_;
   std::vector<std::uint32_t> hashes_;
   std::vector<slot> index_;  // size a power of two, at most half full
+  std::size_t max_names_;
 };
 
 // An immutable list of names: 0 is the empty list, anything else a node of a list_arena.
@@ -64,6 +74,17 @@ using name_list = std::uint32_t;
 // list, so lists share their tails and are never changed in place.
 class list_arena {
  public:
+  // The most nodes an arena holds: node ids are 32 bits, and one value marks a moved node.
+  static constexpr std::size_t kMaxNodes = 0xFFFFFFFE;
+
+  list_arena() : list_arena(kMaxNodes) {}
+  // An arena that throws std::bad_alloc rather than hold more than `max_nodes` nodes (at most
+  // kMaxNodes).
+  explicit list_arena(std::size_t max_nodes)
+      : max_nodes_(std::min(max_nodes, kMaxNodes)) {}
+  list_arena(list_arena&&) = default;
+  list_arena& operator=(list_arena&&) = default;
+
   name_list cons(name_id head, name_list tail) {
     if (size_ >= capacity_) grow();
     blocks_.back()[size_ & (kBlockNodes - 1)] = {head, tail};
@@ -77,11 +98,24 @@ class list_arena {
   // The names of `l`, first to last.
   std::vector<name_id> to_vector(name_list l) const;
 
+  // The number of nodes made so far, the empty list included.
+  std::size_t size() const { return size_; }
+
+  // Keeps only the lists that for_each_root(visit) hands to visit(name_list&), which updates
+  // each handle in place; all other lists are forgotten. Shared tails stay shared, and a list
+  // keeps its contents. Every handle not visited is invalid afterwards.
+  template <class F>
+  void compact(F&& for_each_root);
+
  private:
   struct node {
     name_id head;
     name_list tail;
   };
+  // A node already copied by compact(): its head holds its new id.
+  static constexpr name_list kMoved = 0xFFFFFFFF;
+  // The copy of `l` in `fresh`, made once however many lists share it.
+  name_list move_to(list_arena& fresh, name_list l);
   // Nodes live in fixed blocks, so that growth never copies the nodes already made (a run can
   // make hundreds of millions) nor needs the old and new storage at once. Only the first block
   // starts small and doubles until it has the full size: the parser makes an arena for every
@@ -93,22 +127,43 @@ class list_arena {
   void grow();
 
   std::vector<std::unique_ptr<node[]>> blocks_;
-  std::size_t size_ = 1;      // node 0, the empty list, is never read
-  std::size_t capacity_ = 0;  // how many nodes the blocks hold
+  std::size_t size_ = 1;        // node 0, the empty list, is never read
+  std::size_t capacity_ = 0;    // how many nodes may be made before grow(): at most max_nodes_
+  std::size_t allocated_ = 0;   // how many nodes the blocks hold
+  std::size_t max_nodes_;
+  std::vector<name_list> path_;  // scratch of move_to
 };
 
-// What an operator knows: the operators equivalent to it (itself excluded) and every operator
-// strictly below it.
+template <class F>
+void list_arena::compact(F&& for_each_root) {
+  list_arena fresh(max_nodes_);
+  for_each_root([&](name_list& l) { l = move_to(fresh, l); });
+  fresh.path_ = std::move(path_);
+  *this = std::move(fresh);
+}
+
+// What an operator knows: the operators equivalent to it and every operator strictly below it.
+// Its equivalents are the members of its class other than itself, in class order; all members
+// of a class share one class list, so that merging classes rebinds each member in O(1) instead
+// of building a list per member. An operator equivalent to nothing has the empty class list.
 struct prec_entry {
-  name_list equivalents = 0;
+  name_list class_members = 0;
   name_list lower = 0;
 
   // True for the pair of two empty lists, the entry of an operator without a binding.
-  bool empty() const { return equivalents == 0 && lower == 0; }
+  bool empty() const { return class_members == 0 && lower == 0; }
 };
+
+// The equivalents of operator `self` whose entry is `e`, in order.
+std::vector<name_id> equivalents(const list_arena& lists, name_id self, const prec_entry& e);
 
 // The chained hash table from operator to prec_entry, with a journal that can undo every
 // change made since the last call of begin_journal().
+//
+// A name has at most one binding in a table, so each bucket is a list linked through per-name
+// slots: finding, removing and adding at the front cost the same however many names share a
+// bucket. Each binding carries a stamp that grows with every add, so that the front of a bucket
+// holds its largest stamp and two bindings of one bucket compare without a walk.
 class op_table {
  public:
   static constexpr std::size_t kMaxBuckets = 4194303;
@@ -117,16 +172,18 @@ class op_table {
   op_table(const name_pool& names, std::size_t n);
 
   std::size_t size() const { return size_; }
-  std::size_t bucket_count() const { return buckets_.size(); }
+  std::size_t bucket_count() const { return heads_.size(); }
 
-  // The entry of `name`'s first binding, or nullptr when it has none.
-  const prec_entry* find(name_id name) const;
+  // The entry of `name`'s binding, or nullptr when it has none.
+  const prec_entry* find(name_id name) const {
+    return name < slots_.size() && slots_[name].bound ? &slots_[name].entry : nullptr;
+  }
 
-  // Puts (name, entry) at the front of its bucket without looking for an existing binding,
-  // then grows the table if it holds more than twice as many bindings as buckets.
+  // Puts (name, entry) at the front of its bucket, then grows the table if it holds more than
+  // twice as many bindings as buckets. The name must have no binding.
   void add(name_id name, prec_entry entry);
 
-  // Deletes the first binding of `name`; does nothing when there is none.
+  // Deletes the binding of `name`; does nothing when there is none.
   void remove(name_id name);
 
   // Empties every bucket; the bucket count stays.
@@ -143,13 +200,34 @@ class op_table {
   // Calls f(name, entry) for every binding in iteration order. f must not change the table.
   template <class F>
   void iter(F&& f) const {
-    for (std::size_t b = 0; b < buckets_.size(); ++b)
-      for (auto it = buckets_[b].rbegin(); it != buckets_[b].rend(); ++it) f(it->name, it->entry);
+    for (name_id head : heads_)
+      for (name_id n = head; n != kEnd; n = slots_[n].next) f(n, slots_[n].entry);
   }
 
-  // Where `name`'s binding comes in iteration order, as (bucket, place from the front); only
+  // Where `name`'s binding comes in iteration order, as (bucket, rank within it); only
   // meaningful to compare two bound names.
-  std::pair<std::size_t, std::size_t> position(name_id name) const;
+  std::pair<std::size_t, std::uint64_t> position(name_id name) const {
+    return {bucket_of(name), ~slots_[name].stamp};
+  }
+
+  // Calls visit(name_list&) for every list the table holds, its journal included, so that the
+  // lists can be moved.
+  template <class F>
+  void for_each_list(F&& visit) {
+    for (name_id head : heads_)
+      for (name_id n = head; n != kEnd; n = slots_[n].next) {
+        visit(slots_[n].entry.class_members);
+        visit(slots_[n].entry.lower);
+      }
+    for (first_change& c : journal_) {
+      visit(c.entry.class_members);
+      visit(c.entry.lower);
+    }
+    for (saved_binding& b : before_growth_) {
+      visit(b.entry.class_members);
+      visit(b.entry.lower);
+    }
+  }
 
   // Forgets the journal and starts recording changes afresh.
   void begin_journal();
@@ -158,42 +236,75 @@ class op_table {
   // Undoes every change recorded since begin_journal(), growth included.
   void undo_journal();
   // Whether the table grew since begin_journal().
-  bool grew() const { return !saved_arrays_.empty(); }
+  bool grew() const { return grown_; }
 
  private:
-  struct binding {
+  static constexpr name_id kEnd = 0xFFFFFFFF;
+  struct slot {
+    prec_entry entry;
+    name_id prev = kEnd, next = kEnd;  // neighbours in the bucket, front to back
+    std::uint64_t stamp = 0;
+    std::uint32_t touched = 0;  // journal generation of its first change
+    bool bound = false;
+  };
+  // What a name was before the line first changed it. Changes only remove bindings and add them
+  // at the front, so a bucket is always the names changed since begin_journal() that are bound,
+  // in front, then the names not changed yet, in their first order. `prev` is the name before
+  // this one then if it was one of the latter, or kEnd. Undo takes the changed names out, then
+  // puts them back last first: each finds the names that stood behind `prev` back in place.
+  struct first_change {
+    name_id name, prev;
+    bool bound;
+    prec_entry entry;
+    std::uint64_t stamp;
+  };
+  // A binding as the first growth since begin_journal() found it, in iteration order.
+  struct saved_binding {
     name_id name;
     prec_entry entry;
-  };
-  // Each bucket is stored back to front, so adding at the front is a push_back.
-  using bucket = std::vector<binding>;
-  // A bucket's contents before its first change, kept in saved_bindings_[begin, end): one pool
-  // for all of them, since a line can change thousands of buckets.
-  struct saved_bucket {
-    std::size_t index;
-    std::size_t begin, end;
-    std::size_t array;  // how many arrays were saved when this bucket was
+    std::uint64_t stamp;
   };
 
-  std::size_t bucket_of(name_id name) const { return names_->hash(name) % buckets_.size(); }
-  void save(std::size_t b);
+  // Records what `name` was, the first time it changes since begin_journal().
+  void touch(name_id name);
+  // Rebinds the bound `name` to `entry` at the front of its bucket.
+  void move_to_front(name_id name, const prec_entry& entry);
+  std::size_t bucket_of(name_id name) const { return names_->hash(name) % heads_.size(); }
+  void link_front(name_id name, std::size_t b);
+  void link_after(name_id name, name_id prev, std::size_t b);
+  void unlink(name_id name);
   void grow();
 
   const name_pool* names_;
   std::size_t size_ = 0;
-  std::vector<bucket> buckets_;
+  std::vector<name_id> heads_;  // per bucket, its front binding or kEnd
+  std::vector<std::size_t> bucket_sizes_;
+  std::vector<slot> slots_;     // per name id
+  std::uint64_t next_stamp_ = 1;
 
   bool journal_on_ = true;
   std::size_t saved_size_ = 0;
-  std::vector<saved_bucket> saved_buckets_;
-  std::vector<binding> saved_bindings_;
-  std::vector<std::vector<bucket>> saved_arrays_;  // bucket arrays replaced by growth
-  std::vector<std::uint64_t> touched_;              // per bucket: journal generation last saved
-  std::uint64_t generation_ = 1;
+  std::vector<first_change> journal_;
+  std::uint32_t generation_ = 1;
+  // The table when it first grew since begin_journal(): its bucket count and bindings, and how
+  // many first changes came before; undo restores it, after which later changes are moot.
+  bool grown_ = false;
+  std::size_t buckets_before_growth_ = 0;
+  std::vector<saved_binding> before_growth_;
+  std::size_t changes_before_growth_ = 0;
 
   std::vector<name_id> scratch_;
+  // A name of rebind_each() that shares its bucket with another one.
+  struct sharing {
+    std::size_t bucket;
+    std::uint64_t stamp;
+    name_id name;
+  };
+  std::vector<sharing> shared_;
+  std::vector<name_id> walked_;
   std::vector<std::uint64_t> mark_;         // per name: generation of the current rebind_each
   std::vector<std::uint64_t> bucket_mark_;  // per bucket: the same
+  std::vector<std::size_t> bucket_count_;   // per bucket marked: how many names it holds
   std::uint64_t rebind_generation_ = 0;
 };
 
@@ -301,8 +412,15 @@ class above_index {
 
 // Everything ordval keeps across lines, and the per-line snapshot and rollback. One per run;
 // two Dicos are independent.
+// How many names and list nodes a run may hold at most; a run that needs more ends as out of
+// memory. The defaults are the most the 32-bit ids can tell apart.
+struct dico_limits {
+  std::size_t names = name_pool::kMaxNames;
+  std::size_t list_nodes = list_arena::kMaxNodes;
+};
+
 struct Dico {
-  Dico();
+  explicit Dico(const dico_limits& limits = {});
 
   name_pool names;
   list_arena lists;
@@ -312,6 +430,19 @@ struct Dico {
   // The backup table is never built unless a rollback needs it: only its bucket count, which
   // decides the order a restore produces, is followed.
   std::size_t backup_buckets = 11;
+  // Per operator, what it gives the operators that come to lie above it (itself, its
+  // equivalents, then its lower list), with the entry it was made from: operators that take the
+  // same gain from an unchanged operator then share one list, and later facts treat them once.
+  struct gain_of {
+    prec_entry from;
+    name_list gain = 0;
+  };
+  std::vector<gain_of> gains;
+
+  // Gives back the lists that nothing holds any more, once they outweigh the lists in use, so
+  // that memory follows the table and not the work done on it. Only between two facts: it
+  // moves every list.
+  void reclaim_lists();
 
   // The snapshot before a line: what copying the table into the backup would do.
   void snapshot();
@@ -322,40 +453,61 @@ struct Dico {
  private:
   std::size_t backup_before_ = 11;
   std::size_t buckets_before_ = 11;
+  // reclaim_lists() moves the lists once the arena holds this many nodes.
+  std::size_t reclaim_at_ = kReclaimNodes;
+  static constexpr std::size_t kReclaimNodes = std::size_t{1} << 20;
 };
 
 template <class F>
 void op_table::rebind_each(const std::vector<name_id>& names, F&& new_entry) {
   ++rebind_generation_;
-  if (mark_.size() < names_->size()) mark_.resize(names_->size(), 0);
+  if (mark_.size() < slots_.size()) mark_.resize(slots_.size(), 0);
+  // The bound names, each once, grouped by bucket with the buckets in the order their first
+  // name is listed, and each group front to back, which is the visiting order.
   scratch_.clear();
-  if (bucket_mark_.size() != buckets_.size()) bucket_mark_.assign(buckets_.size(), 0);
-  // Buckets are taken in the order their first name is listed, each once.
   for (name_id n : names) {
-    if (mark_[n] == rebind_generation_) continue;
+    if (n >= slots_.size() || !slots_[n].bound || mark_[n] == rebind_generation_) continue;
     mark_[n] = rebind_generation_;
+    scratch_.push_back(n);
+  }
+  // Buckets are independent and an entry depends only on the old one, so the buckets may be
+  // taken in any order; within a bucket the names go front to back, largest stamp first. Most
+  // buckets hold one such name, which needs no order.
+  if (bucket_mark_.size() != heads_.size()) {
+    bucket_mark_.assign(heads_.size(), 0);
+    bucket_count_.resize(heads_.size());
+  }
+  for (name_id n : scratch_) {
     const std::size_t b = bucket_of(n);
-    if (bucket_mark_[b] == rebind_generation_) continue;
-    bucket_mark_[b] = rebind_generation_;
-    scratch_.push_back(static_cast<name_id>(b));
+    if (bucket_mark_[b] != rebind_generation_) {
+      bucket_mark_[b] = rebind_generation_;
+      bucket_count_[b] = 0;
+    }
+    ++bucket_count_[b];
   }
-  std::vector<binding> rebound;
-  for (std::size_t b : scratch_) {
-    bucket& bk = buckets_[b];
-    rebound.clear();
-    // Front to back is the visiting order.
-    for (std::size_t i = bk.size(); i-- > 0;)
-      if (mark_[bk[i].name] == rebind_generation_)
-        rebound.push_back({bk[i].name, new_entry(bk[i].name, bk[i].entry)});
-    if (rebound.empty()) continue;
-    save(b);
-    // The kept bindings keep their relative order behind the rebound ones.
-    std::size_t keep = 0;
-    for (std::size_t i = 0; i < bk.size(); ++i)
-      if (mark_[bk[i].name] != rebind_generation_) bk[keep++] = bk[i];
-    bk.resize(keep);
-    for (const binding& r : rebound) bk.push_back(r);
+  // A short bucket is walked from its front for its names; the names of a long one, which only
+  // names with colliding hashes make, are sorted instead, so the cost never follows its length.
+  shared_.clear();
+  for (name_id n : scratch_) {
+    const std::size_t b = bucket_of(n);
+    const std::size_t count = bucket_count_[b];
+    if (count == 1) {
+      move_to_front(n, new_entry(n, std::as_const(slots_[n].entry)));
+    } else if (count > 1 && bucket_sizes_[b] > 8 * count) {
+      shared_.push_back({b, slots_[n].stamp, n});
+    } else if (count > 1) {
+      walked_.clear();
+      for (name_id k = heads_[b]; walked_.size() < count; k = slots_[k].next)
+        if (mark_[k] == rebind_generation_) walked_.push_back(k);
+      for (name_id k : walked_) move_to_front(k, new_entry(k, std::as_const(slots_[k].entry)));
+      bucket_count_[b] = 0;  // done
+    }
   }
+  std::sort(shared_.begin(), shared_.end(), [](const sharing& p, const sharing& q) {
+    return p.bucket != q.bucket ? p.bucket < q.bucket : p.stamp > q.stamp;
+  });
+  for (const sharing& r : shared_)
+    move_to_front(r.name, new_entry(r.name, std::as_const(slots_[r.name].entry)));
 }
 
 }  // namespace ordval

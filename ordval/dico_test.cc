@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -119,6 +121,45 @@ TEST(ListArena, KeepsEveryListAcrossItsGrowth) {
   EXPECT_EQ(lists.head(handles[1]), 1000u);
 }
 
+// Compaction keeps exactly the lists handed to it, with their contents and the tails they share,
+// and forgets the rest; ids stay below the arena's limit, past which it refuses to grow.
+TEST(ListArena, CompactKeepsTheRootsAndTheirSharingAndForgetsTheRest) {
+  list_arena lists;
+  const name_list common = lists.prepend({7, 8, 9}, 0);
+  name_list a = lists.prepend({1, 2}, common), b = lists.prepend({3}, common), empty = 0;
+  for (name_id n = 0; n < 100000; ++n) lists.cons(n, n % 2 ? a : 0);  // garbage
+  name_list again = a;  // a second handle on one list
+  lists.compact([&](auto&& visit) {
+    visit(a);
+    visit(b);
+    visit(again);
+    visit(empty);
+  });
+  EXPECT_EQ(lists.to_vector(a), (std::vector<name_id>{1, 2, 7, 8, 9}));
+  EXPECT_EQ(lists.to_vector(b), (std::vector<name_id>{3, 7, 8, 9}));
+  EXPECT_EQ(again, a);
+  EXPECT_EQ(empty, 0u);
+  EXPECT_EQ(lists.tail(b), lists.tail(lists.tail(a)));
+  EXPECT_EQ(lists.size(), 1u + 6u);  // node 0 and the six distinct nodes
+
+  list_arena small(40);
+  name_list l = 0;
+  for (name_id n = 1; n < 40; ++n) l = small.cons(n, l);
+  EXPECT_THROW(small.cons(0, l), std::bad_alloc);
+  small.compact([&](auto&& visit) { visit(l); });
+  EXPECT_EQ(small.to_vector(l).size(), 39u);
+  EXPECT_THROW(small.cons(0, l), std::bad_alloc);
+}
+
+TEST(NamePool, RefusesNamesBeyondItsLimit) {
+  name_pool names(2);
+  EXPECT_EQ(names.intern("a"), 0u);
+  EXPECT_EQ(names.intern("b"), 1u);
+  EXPECT_EQ(names.intern("a"), 0u);
+  EXPECT_THROW(names.intern("c"), std::bad_alloc);
+  EXPECT_EQ(names.lookup("c"), name_pool::kNone);
+}
+
 TEST_F(OpTableTest, RebindingMovesToTheFrontInReverseVisitOrder) {
   op_table t(names, 11);
   add(t, {"a", "l", "c", "b"});  // bucket 9 reads l, a
@@ -130,6 +171,37 @@ TEST_F(OpTableTest, RebindingMovesToTheFrontInReverseVisitOrder) {
   EXPECT_EQ(t.find(id("a"))->lower, marked);
   EXPECT_EQ(t.find(id("b"))->lower, 0u);
   EXPECT_EQ(t.size(), 4u);
+}
+
+// Names whose hashes all collide share one bucket in every table; rebinding a few of them, and
+// undoing that, gives the order a walk of the bucket would, however long the bucket is.
+TEST_F(OpTableTest, LongBucketsOfCollidingNamesKeepTheirOrder) {
+  static const char* const kBlocks[] = {"az", "bg", "cT", "dA"};
+  std::vector<std::string> colliding;
+  for (int i = 0; i < 64; ++i)
+    colliding.push_back(std::string(kBlocks[i % 4]) + kBlocks[i / 4 % 4] + kBlocks[i / 16]);
+  for (const std::string& n : colliding) ASSERT_EQ(name_hash(n), name_hash(colliding[0]));
+  op_table t(names, 200);
+  for (const std::string& n : colliding) t.add(id(n), {});
+  std::vector<std::string> expected(colliding.rbegin(), colliding.rend());
+  ASSERT_EQ(order(t), expected);
+  t.begin_journal();
+  list_arena lists;
+  const name_list marked = lists.cons(id("x"), 0);
+  // Visited front to back (40, 17, 5), each put at the front.
+  t.rebind_each({id(colliding[5]), id(colliding[40]), id(colliding[17])},
+                [&](name_id, const prec_entry&) { return prec_entry{0, marked}; });
+  std::vector<std::string> rebound = {colliding[5], colliding[17], colliding[40]};
+  for (const std::string& n : expected)
+    if (n != colliding[5] && n != colliding[17] && n != colliding[40]) rebound.push_back(n);
+  EXPECT_EQ(order(t), rebound);
+  t.remove(id(colliding[63]));
+  t.add(id(colliding[63]), {});
+  EXPECT_LT(t.position(id(colliding[63])), t.position(id(colliding[5])));
+  t.undo_journal();
+  EXPECT_EQ(order(t), expected);
+  EXPECT_EQ(t.find(id(colliding[40]))->lower, 0u);
+  EXPECT_EQ(t.size(), 64u);
 }
 
 TEST_F(OpTableTest, JournalUndoesEveryChangeGrowthIncluded) {

@@ -54,7 +54,8 @@ TEST(TransfDict, RestoringIntoAGrownTableFollowsItsBucketCount) {
 // the table grow inside a failing line.
 class declarations {
  public:
-  explicit declarations(unsigned seed) : rng_(seed) {}
+  // With `shapes`, a third of the lines are the large shapes of shaped_line().
+  explicit declarations(unsigned seed, bool shapes = false) : rng_(seed), shapes_(shapes) {}
 
   std::string input(int lines) {
     std::string in;
@@ -100,7 +101,52 @@ class declarations {
     return c;
   }
 
+  // Names whose table hashes are all equal, so that they share one bucket whatever the bucket
+  // count: blocks of two characters with equal hashes, put together in equal numbers.
+  std::string colliding() {
+    static const char* const kBlocks[] = {"az", "bg", "cT", "dA"};
+    std::string n;
+    for (int b = 0; b < 4; ++b) n += kBlocks[pick(4)];
+    return n;
+  }
+
+  // One name of a small family, so that big classes and groups meet again on later lines.
+  std::string member(char family) {
+    if (family == 'c') return colliding();
+    return std::string(1, family) + std::to_string(pick(40));
+  }
+
+  std::string members(char family, int n) {
+    std::string g;
+    for (int i = 0; i < n; ++i) g += " " + member(family);
+    return g;
+  }
+
+  // Big classes built in one line or over several, class merges, classes above and below groups
+  // and chains, lines that fail after changing a big table, colliding names.
+  std::string shaped_line() {
+    static const char kFamilies[] = {'h', 'k', 'c'};
+    const char f = kFamilies[pick(3)], g = kFamilies[pick(3)];
+    const std::string tail = pick(6) == 0 ? " ]" : pick(6) == 0 ? " #" : "";
+    switch (pick(7)) {
+      case 0: return "[" + member(f) + " =" + members(f, 5 + pick(30)) + "]" + tail;
+      case 1: return "[" + member(f) + " = " + member(g) + "]" + tail;
+      case 2: return "[" + member(f) + " >" + members(g, 3 + pick(20)) + "]" + tail;
+      case 3: return "[" + member(f) + " <" + members(g, 3 + pick(20)) + "]" + tail;
+      case 4: return "[" + members(f, 1 + pick(6)) + " >" + members(g, 1 + pick(6)) + "]" + tail;
+      case 5: {  // a short chain, often closing a cycle through what is there
+        std::string l = "[" + member(f);
+        for (int n = 2 + pick(5); n > 0; --n)
+          l += (pick(4) ? " > " : " = ") + member(pick(2) ? f : g);
+        return l + "]" + tail;
+      }
+      default:
+        return "[" + plain() + " = " + member(f) + (pick(3) ? " > " + plain() : "") + "]" + tail;
+    }
+  }
+
   std::string line() {
+    if (shapes_ && pick(3) == 0) return shaped_line();
     switch (pick(20)) {
       case 0: return "[" + chain(0) + "] c";  // applied, then a syntax error
       case 1: return "[" + chain(0) + " #]";  // a lexical error
@@ -116,6 +162,7 @@ class declarations {
   }
 
   std::mt19937 rng_;
+  bool shapes_;
   int next_ = 0;
 };
 
@@ -126,6 +173,20 @@ TEST(Differential, TableAgreesWithTheModelOnRandomDeclarations) {
   for (unsigned seed = 1; seed <= seeds; ++seed) {
     declarations gen(seed);
     const std::string in = gen.input(5 + static_cast<int>(seed % 60));
+    const std::string expected = report(in);
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(ordval::check(in).out, expected) << "seed " << seed << "\n" << in;
+  }
+}
+
+// The same with big classes, merges, classes next to groups and chains, failing lines on big
+// tables and colliding names. ORDVAL_DIFFERENTIAL_SEEDS applies here too.
+TEST(Differential, TableAgreesWithTheModelOnLargeShapes) {
+  const char* env = std::getenv("ORDVAL_DIFFERENTIAL_SEEDS");
+  const unsigned seeds = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 150;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    declarations gen(seed, true);
+    const std::string in = gen.input(5 + static_cast<int>(seed % 40));
     const std::string expected = report(in);
     ASSERT_FALSE(expected.empty());
     ASSERT_EQ(ordval::check(in).out, expected) << "seed " << seed << "\n" << in;

@@ -1,5 +1,7 @@
 #include "ordval/relations.h"
 
+#include <algorithm>
+#include <optional>
 #include <span>
 
 namespace ordval {
@@ -14,6 +16,13 @@ bool contains(const Dico& dico, name_list l, name_id name) {
   for (; l != 0; l = dico.lists.tail(l))
     if (dico.lists.head(l) == name) return true;
   return false;
+}
+
+// The list of k followed by its equivalents, for operator k with entry e.
+name_list with_class(Dico& dico, name_id k, const prec_entry& e) {
+  // The class list itself when k comes first in it.
+  if (e.class_members != 0 && dico.lists.head(e.class_members) == k) return e.class_members;
+  return dico.lists.cons(k, dico.lists.prepend(equivalents(dico.lists, k, e), 0));
 }
 
 // Names that operators are about to gain, each with whether some operator had it below before
@@ -179,15 +188,19 @@ name_list except(Dico& dico, name_id e, name_list l) {
 void add_prec_lt(Dico& dico, name_id x, name_id y) {
   const prec_entry ex = lookup(dico, x), ey = lookup(dico, y);
   if (dico.above.below(x, y)) return;
-  const name_list gain_list = my_union(dico, dico.lists.cons(x, ex.equivalents), ex.lower);
-  const gain_set gain(dico, gain_list);
+  if (dico.gains.size() <= x) dico.gains.resize(std::size_t{x} + 1);
+  Dico::gain_of& cached = dico.gains[x];
+  if (cached.gain == 0 || cached.from.class_members != ex.class_members ||
+      cached.from.lower != ex.lower)
+    cached = {ex, my_union(dico, with_class(dico, x, ex), ex.lower)};
+  const gain_set gain(dico, cached.gain);
   name_set in_gain;
   for (name_id g : gain.names()) in_gain.insert(g);
 
   // The operators a visit of the table would rebind: those equivalent to y or above it.
   std::vector<name_id> targets;
   dico.above.append_above(y, targets);
-  for (name_list l = ey.equivalents; l != 0; l = dico.lists.tail(l))
+  for (name_list l = ey.class_members; l != 0; l = dico.lists.tail(l))
     targets.push_back(dico.lists.head(l));
   std::erase(targets, y);
 
@@ -198,25 +211,23 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
       return union_lower(dico, k, e.lower, gain, in_gain, fresh);
     });
     index_lower(dico, k, memo.fresh(u));
-    return prec_entry{e.equivalents, u.list};
+    return prec_entry{e.class_members, u.list};
   });
   std::vector<name_id> fresh;
   const name_list low_y = union_lower(dico, y, ey.lower, gain, in_gain, fresh);
   index_lower(dico, y, fresh);
-  dico.main_dict.add(y, {ey.equivalents, low_y});
+  dico.main_dict.add(y, {ey.class_members, low_y});
 }
 
 void add_prec_eq(Dico& dico, name_id x, name_id y) {
   const prec_entry ex = lookup(dico, x), ey = lookup(dico, y);
-  if (contains(dico, ey.equivalents, x) || contains(dico, ex.equivalents, y)) return;
+  // Class lists hold their members once each, so x lies in y's class exactly when y lies in x's.
+  if (x != y && contains(dico, ey.class_members, x)) return;
   const name_list joint_lower = my_union(dico, ex.lower, ey.lower);
-  const name_list cls = my_union(dico, dico.lists.cons(x, ex.equivalents),
-                                 dico.lists.cons(y, ey.equivalents));
-  const name_list gain_list = my_union(dico, joint_lower, cls);
-  const gain_set lower(dico, joint_lower);
-  const gain_set gain(dico, gain_list);
-  name_set in_gain, in_class;
-  for (name_id g : gain.names()) in_gain.insert(g);
+  const name_list cls = my_union(dico, with_class(dico, x, ex), with_class(dico, y, ey));
+  // Every member of the merged class takes the same entry; a class of one is no class.
+  const prec_entry merged{dico.lists.tail(cls) == 0 ? 0 : cls, joint_lower};
+  name_set in_class;
   for (name_list l = cls; l != 0; l = dico.lists.tail(l)) in_class.insert(dico.lists.head(l));
 
   dico.main_dict.remove(x);
@@ -227,6 +238,17 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   dico.above.append_above(y, targets);
   std::erase_if(targets, [&](name_id k) { return k == x || k == y; });
 
+  const gain_set lower(dico, joint_lower);
+  // The gain of the operators above: only built when some operator lies above x or y, since a
+  // class made of names nobody is above needs none.
+  std::optional<gain_set> gain;
+  name_set in_gain;
+  if (std::any_of(targets.begin(), targets.end(),
+                  [&](name_id k) { return !in_class.contains(k); })) {
+    gain.emplace(dico, my_union(dico, joint_lower, cls));
+    for (name_id g : gain->names()) in_gain.insert(g);
+  }
+
   lower_memo memo(targets.size()), class_memo(targets.size());
   dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
     if (in_class.contains(k)) {
@@ -236,18 +258,18 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
         return joint_lower;
       });
       index_lower(dico, k, class_memo.fresh(u));
-      return prec_entry{except(dico, k, cls), joint_lower};
+      return merged;
     }
     const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
-      return union_lower(dico, k, e.lower, gain, in_gain, fresh);
+      return union_lower(dico, k, e.lower, *gain, in_gain, fresh);
     });
     index_lower(dico, k, memo.fresh(u));
-    return prec_entry{e.equivalents, u.list};
+    return prec_entry{e.class_members, u.list};
   });
   std::vector<name_id> fresh;
   for (name_id k : {x, y}) {
     dico.main_dict.remove(k);
-    dico.main_dict.add(k, {except(dico, k, cls), joint_lower});
+    dico.main_dict.add(k, merged);
     lower.missing_below(dico, k, fresh);
     index_lower(dico, k, fresh);
   }
@@ -268,7 +290,10 @@ void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vecto
     throw Failure{"traiter_prec: Erreur impossible !"};
   }
   for (name_id x : left)
-    for (name_id y : right) swap ? fact(dico, y, x) : fact(dico, x, y);
+    for (name_id y : right) {
+      swap ? fact(dico, y, x) : fact(dico, x, y);
+      dico.reclaim_lists();
+    }
 }
 
 void traiter_prec(Dico& dico, const std::vector<std::string>& left,

@@ -35,7 +35,8 @@ std::string apply(std::initializer_list<const char*> lines) {
   std::string s;
   dico.main_dict.iter([&](name_id name, const prec_entry& e) {
     s += (s.empty() ? "" : ", ") + dico.names.text(name) + ": (" +
-         join(texts(dico, e.equivalents)) + ";" + join(texts(dico, e.lower)) + ")";
+         join(texts(dico, dico.lists.prepend(equivalents(dico.lists, name, e), 0))) + ";" +
+         join(texts(dico, e.lower)) + ")";
   });
   return s;
 }

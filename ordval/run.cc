@@ -32,10 +32,11 @@ std::string fatal_line(std::string failure) {
 // Runs the loop and writes the report to `out`; the uncaught failures become the fatal line,
 // with `discard` called to drop what the report had written. The table lives inside the try so
 // that running out of memory frees it before the message is built.
-Outcome run(line_reader& lines, report_out& out, const std::function<void()>& discard) {
+Outcome run(line_reader& lines, report_out& out, const std::function<void()>& discard,
+            const dico_limits& limits = {}) {
   Outcome o;
   try {
-    Dico dico;
+    Dico dico(limits);
     std::vector<line_error> errors = check_line(dico, lines, {});
     report(dico, errors, out);
     return o;
@@ -78,7 +79,7 @@ std::string check_table(const Dico& dico) {
   // line put below themselves; the first of those in iteration order is the one named.
   bool found = false;
   name_id first = 0;
-  std::pair<std::size_t, std::size_t> first_at;
+  std::pair<std::size_t, std::uint64_t> first_at;
   for (name_id k : dico.above.self_below()) {
     const auto at = dico.main_dict.position(k);
     if (!found || at < first_at) {
@@ -136,14 +137,19 @@ void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* r
   std::array<std::size_t, 2 * kBatch> gathered{};
   std::array<std::size_t, 2 * kBatch> walking;
   std::size_t live = 0;
+  // An entry's class list holds the operator itself, which is not one of its equivalents: it
+  // is skipped, and a lower list skips nobody.
+  std::array<name_id, 2 * kBatch> skip;
   for (std::size_t i = 0; i < 2 * batch.size(); ++i) {
-    at[i] = i % 2 == 0 ? batch[i / 2].entry.equivalents : batch[i / 2].entry.lower;
+    at[i] = i % 2 == 0 ? batch[i / 2].entry.class_members : batch[i / 2].entry.lower;
+    skip[i] = i % 2 == 0 ? batch[i / 2].name : name_pool::kNone;
     if (at[i] != 0) walking[live++] = i;
   }
   while (live > 0) {
     for (std::size_t w = 0; w < live;) {
       const std::size_t i = walking[w];
-      room[i * gathered_max + gathered[i]++] = dico.lists.head(at[i]);
+      const name_id n = dico.lists.head(at[i]);
+      if (n != skip[i]) room[i * gathered_max + gathered[i]++] = n;
       at[i] = dico.lists.tail(at[i]);
       if (at[i] == 0 || gathered[i] == gathered_max)
         walking[w] = walking[--live];
@@ -161,6 +167,7 @@ void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* r
         out.put(dico.names.text(room[i * gathered_max + g]));
       }
       for (name_list l = at[i]; l != 0; l = dico.lists.tail(l)) {
+        if (dico.lists.head(l) == skip[i]) continue;
         out.put(" ");
         out.put(dico.names.text(dico.lists.head(l)));
       }
@@ -200,11 +207,13 @@ void report(Dico& dico, const std::vector<line_error>& errors, report_out& out) 
   out.drain();
 }
 
-Outcome check(std::string_view input) {
+Outcome check(std::string_view input) { return check(input, dico_limits{}); }
+
+Outcome check(std::string_view input, const dico_limits& limits) {
   line_reader lines(memory_source(input));
   std::string text;
   report_out out([&](std::string_view bytes) { text += bytes; });
-  Outcome o = run(lines, out, [&] { text.clear(); });
+  Outcome o = run(lines, out, [&] { text.clear(); }, limits);
   if (o.status == 0) o.out = std::move(text);
   return o;
 }

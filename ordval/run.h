@@ -65,6 +65,9 @@ class report_out {
   char buf_[1 << 16];
 };
 
+// check() with a run that may hold at most `limits`: beyond them it ends as out of memory.
+Outcome check(std::string_view input, const dico_limits& limits);
+
 // Writes the report line, line feed included, to `out` and drains it. Removes the binding of "="
 // from dico.main_dict first.
 void report(Dico& dico, const std::vector<line_error>& errors, report_out& out);

@@ -97,6 +97,59 @@ std::string drain(int fd) {
   return s;
 }
 
+// Lines that each fail after changing a table with a class of 100: every one makes hundreds of
+// list nodes that nothing holds once it is undone.
+std::string failing_lines_on_a_class(int lines) {
+  std::string in = "[a =";
+  for (int i = 0; i < 100; ++i) in += " g" + std::to_string(i);
+  in += "]\n";
+  for (int i = 0; i < lines; ++i) in += "[a = f] ]\n";
+  return in + "[]\n";
+}
+
+TEST(Check, ListsThatNothingHoldsAreGivenBack) {
+  Dico dico;
+  const std::string input = failing_lines_on_a_class(20000);
+  line_reader lines(memory_source(input));
+  const std::vector<line_error> errors = check_line(dico, lines, {});
+  EXPECT_EQ(errors.size(), 20000u);
+  // The lines make some 4 million nodes in all, the table holds a few hundred; the garbage is
+  // moved out once it reaches a million nodes or twice what is in use.
+  EXPECT_LT(dico.lists.size(), std::size_t{3} << 19);
+}
+
+// A run that would need more names or list nodes than its limits ends as out of memory, with
+// nothing on standard output; the same run within its limits answers as without them. The list
+// limit counts the nodes in use, not those made over the run.
+TEST(Check, RunsBeyondTheirLimitsEndAsOutOfMemory) {
+  const std::string fatal = "Fatal error: exception Out_of_memory\n";
+  struct Row {
+    std::string input;
+    dico_limits limits;
+    bool fits;
+  };
+  const std::string chain = "[a > b]\n[b > c]\n[c > d]\n[d > e]\n[]\n";
+  const std::string failing = failing_lines_on_a_class(10000);
+  const Row rows[] = {
+      {chain, {.names = 6, .list_nodes = 1000}, true},  // a to e, and ">"
+      {chain, {.names = 5, .list_nodes = 1000}, false},
+      {chain, {.names = 6, .list_nodes = 8}, false},
+      {failing, {.names = 1000, .list_nodes = std::size_t{3} << 19}, true},
+      {failing, {.names = 1000, .list_nodes = 80}, false},
+  };
+  for (const Row& r : rows) {
+    const Outcome o = check(r.input, r.limits);
+    if (r.fits) {
+      EXPECT_EQ(o.status, 0);
+      EXPECT_EQ(o.out, check(r.input).out);
+    } else {
+      EXPECT_EQ(o.status, 2);
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(o.err, fatal);
+    }
+  }
+}
+
 TEST(RunFds, RepeatsAnInterruptedReadAndReportsReadErrors) {
   int out[2], err[2];
   ASSERT_EQ(pipe(out), 0);
