@@ -94,10 +94,10 @@ std::string fatal_error_line(std::string_view failure) {
   return "Fatal error: exception " + std::string(failure.substr(0, kMaxFailureText)) + "\n";
 }
 
-Outcome check(std::string_view input) { return check_with(input, Engine::generated); }
+Outcome check(std::string_view input) { return check_with(input, Engine::direct); }
 
 int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn) {
-  return run_fds_with(in_fd, out_fd, err_fd, read_fn, Engine::generated);
+  return run_fds_with(in_fd, out_fd, err_fd, read_fn, Engine::direct);
 }
 
 Outcome check_with(std::string_view input, Engine engine) {
