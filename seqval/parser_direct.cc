@@ -74,7 +74,7 @@ enum Role : std::uint8_t { kTermFirst, kTermChain, kGroupFirst, kGroupChain };
 // What an operand is built on, after its prefix operators: a lone INT, VAR or OP, an application
 // OP(...), a parenthesised chain, or a parenthesised prefix application (which a postfix
 // operator must follow).
-enum Core : std::uint8_t { kSimple, kName, kApplication, kGroup, kGroupPrefix };
+enum Core : std::uint8_t { kSimple, kLoneName, kApplication, kGroup, kGroupPrefix };
 
 // The state of the operand being parsed and of the chain it belongs to, saved across a
 // parenthesis. `chain_op` is the first byte of the chain's first operator (0 before one): the
@@ -87,6 +87,77 @@ struct Operand_state {
   char chain_op = 0;
 };
 
+// What the byte at which a token begins tells about it.
+enum Byte_class : std::uint8_t {
+  kNoToken,    // begins no token: a lexical error
+  kDigit,      // an INT
+  kName,       // an OP
+  kVariable,   // x, y or z in either case: a VAR
+  kKeyword,    // a, h or i in either case: an OP unless the name is a keyword
+  kBlank,      // space or tab, skipped
+  kBackslash,  // a line continuation, before a line feed
+  kAlone,      // a token of this one byte, whose kind kAloneKind gives
+  kEquals,     // "=", "==" or "=>"
+  kGreater,    // ">", ">>" or ">>="
+  kLess,       // "<", "<>" or "<>>"
+  kSlash,      // "/" or "/\"
+  kMinus,      // "-" or "->"
+};
+
+struct Byte_tables {
+  Byte_class byte_class[256];
+  K alone_kind[256];
+};
+
+constexpr Byte_tables kBytes = [] {
+  Byte_tables t{};
+  for (int c = 0; c < 256; ++c) {
+    t.byte_class[c] = kNoToken;
+    t.alone_kind[c] = K::EOL;
+  }
+  const auto set = [&](std::string_view bytes, Byte_class cls) {
+    for (const char c : bytes) t.byte_class[static_cast<unsigned char>(c)] = cls;
+  };
+  set("0123456789", kDigit);
+  set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", kName);
+  set("xyzXYZ", kVariable);
+  set("ahiAHI", kKeyword);
+  set(" \t", kBlank);
+  set("\\", kBackslash);
+  set("=", kEquals);
+  set(">", kGreater);
+  set("<", kLess);
+  set("/", kSlash);
+  set("-", kMinus);
+  const auto alone = [&](std::string_view bytes, K kind) {
+    set(bytes, kAlone);
+    for (const char c : bytes) t.alone_kind[static_cast<unsigned char>(c)] = kind;
+  };
+  alone("{", K::L_BRA);
+  alone("}", K::R_BRA);
+  alone("(", K::L_PAR);
+  alone(")", K::R_PAR);
+  alone(",", K::COMMA);
+  alone("\n", K::EOL);
+  alone("`~", K::OP_F_PRE);
+  alone("%'", K::OP_F_POS);
+  alone("!&*+.?@^|", K::OP_F_INF);
+  return t;
+}();
+
+bool is_digit(unsigned char c) { return kBytes.byte_class[c] == kDigit; }
+bool is_name_char(unsigned char c) {
+  return c == '_' || (kBytes.byte_class[c] >= kDigit && kBytes.byte_class[c] <= kKeyword);
+}
+bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// Whether `s` is `lower` written in one of the three keyword forms: all lower case, capital
+// initial, all capitals.
+bool is_keyword(std::string_view s, std::string_view lower, std::string_view capital,
+                std::string_view upper) {
+  return s.size() == lower.size() && (s == lower || s == capital || s == upper);
+}
+
 class Direct_parser {
  public:
   Direct_parser(scan_buffer& buf, Clause_text& text) : buf_(buf), text_(text) {}
@@ -94,7 +165,10 @@ class Direct_parser {
   void clause();
 
  private:
-  void next() { tok_ = token_cl(buf_); }
+  // Makes the next token current. The same scan as token_cl, byte for byte: it starts each token
+  // and peeks at each byte where token_cl does, so the buffer reads the same bytes at the same
+  // moments; only the dispatch on the first byte is by table, and nothing is returned by value.
+  void next();
   [[noreturn]] static void reject() { throw Parse_error(); }
   void expect(K kind) const {
     if (tok_.kind != kind) reject();
@@ -119,6 +193,116 @@ class Direct_parser {
   Var_table vars_;
   std::vector<Operand_state> open_;  // one entry per open parenthesis inside terms
 };
+
+void Direct_parser::next() {
+  for (;;) {
+    buf_.start_token();
+    const int c = buf_.peek();
+    if (c < 0) {
+      tok_.kind = K::EOL;
+      return;
+    }
+    buf_.advance();
+    switch (kBytes.byte_class[c]) {
+      case kDigit:
+        buf_.advance_while(is_digit);
+        tok_ = {K::INT, buf_.token_text()};
+        return;
+      case kName:
+        buf_.advance_while(is_name_char);
+        tok_ = {K::OP, buf_.token_text()};
+        return;
+      case kVariable:
+        buf_.advance_while(is_name_char);
+        tok_ = {K::VAR, buf_.token_text()};
+        return;
+      case kKeyword: {
+        buf_.advance_while(is_name_char);
+        const std::string_view name = buf_.token_text();
+        K kind = K::OP;
+        switch (c | 0x20) {
+          case 'a':
+            if (is_keyword(name, "and", "And", "AND")) kind = K::AND;
+            break;
+          case 'h':
+            if (is_keyword(name, "hterms", "Hterms", "HTERMS")) kind = K::HTERMS;
+            break;
+          default:
+            if (is_keyword(name, "if", "If", "IF")) kind = K::IF;
+            break;
+        }
+        tok_ = {kind, name};
+        return;
+      }
+      case kBlank:
+        buf_.advance_while(is_blank);
+        continue;
+      case kBackslash:
+        if (buf_.peek() != '\n') throw Clause_Lex_Error();
+        buf_.advance();
+        continue;
+      case kAlone:
+        tok_ = {kBytes.alone_kind[c], buf_.token_text()};
+        return;
+      case kEquals:
+        if (buf_.peek() == '=') {
+          buf_.advance();
+          tok_.kind = K::OP_EQU;
+        } else if (buf_.peek() == '>') {
+          buf_.advance();
+          tok_.kind = K::IMPL;
+        } else {
+          tok_.kind = K::OP_EQ;
+        }
+        return;
+      case kGreater:
+        if (buf_.peek() != '>') {
+          tok_ = {K::OP_F_INF, buf_.token_text()};
+          return;
+        }
+        buf_.advance();
+        if (buf_.peek() != '=') {
+          tok_.kind = K::OP_GT;
+          return;
+        }
+        buf_.advance();
+        tok_.kind = K::OP_GEQ;
+        return;
+      case kLess:
+        if (buf_.peek() != '>') {
+          tok_ = {K::OP_F_INF, buf_.token_text()};
+          return;
+        }
+        buf_.advance();
+        if (buf_.peek() != '>') {
+          tok_.kind = K::OP_NEQ;
+          return;
+        }
+        buf_.advance();
+        tok_.kind = K::OP_NIN;
+        return;
+      case kSlash:
+        if (buf_.peek() != '\\') {
+          tok_ = {K::OP_F_INF, buf_.token_text()};
+          return;
+        }
+        buf_.advance();
+        tok_.kind = K::OP_INTER;
+        return;
+      case kMinus:
+        if (buf_.peek() != '>') {
+          tok_ = {K::OP_F_PREINF, buf_.token_text()};
+          return;
+        }
+        buf_.advance();
+        // The arrow is spelled with a space on each side whatever surrounds it in the input.
+        tok_ = {K::OP_F_INF, " -> "};
+        return;
+      case kNoToken:
+        throw Clause_Lex_Error();
+    }
+  }
+}
 
 bool Direct_parser::term() {
   const std::size_t base = open_.size();
@@ -154,7 +338,7 @@ bool Direct_parser::term() {
           next();
           continue;
         }
-        core = kName;
+        core = kLoneName;
         break;
       case K::L_PAR:
         text_.append("(");
@@ -199,7 +383,7 @@ bool Direct_parser::term() {
         case kTermChain:
           if (s.mixed) reject();
           if (open_.size() == base)
-            return s.role == kTermFirst && bare && (core == kName || core == kApplication);
+            return s.role == kTermFirst && bare && (core == kLoneName || core == kApplication);
           if (tok_.kind == K::COMMA) {
             text_.append(",");
             s = Operand_state{kTermFirst};
