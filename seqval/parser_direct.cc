@@ -158,6 +158,62 @@ bool is_keyword(std::string_view s, std::string_view lower, std::string_view cap
   return s.size() == lower.size() && (s == lower || s == capital || s == upper);
 }
 
+// The numbers of variable names, 1 for the first name met, by open addressing. A slot holds a
+// number with some bits of its name's hash above it, so that a probe compares names only when
+// those bits agree; names are stored once, end to end.
+class Variable_numbers {
+ public:
+  // The number of `name`, after numbering it next if it is new.
+  std::uint64_t number(std::string_view name) {
+    const std::uint64_t h = hash(name);
+    const std::uint64_t tag = h << kNumberBits;
+    std::size_t i = static_cast<std::size_t>((h * 0x9e3779b97f4a7c15u) >> shift_);
+    for (;; i = (i + 1) & (slots_.size() - 1)) {
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) break;
+      if ((slot & ~kNumberMask) == tag && name_of(slot & kNumberMask) == name)
+        return slot & kNumberMask;
+    }
+    names_.append(name);
+    ends_.push_back(names_.size());
+    const std::uint64_t number = ends_.size();
+    slots_[i] = tag | number;
+    if (2 * ends_.size() > slots_.size()) grow();
+    return number;
+  }
+
+ private:
+  static constexpr unsigned kNumberBits = 40;
+  static constexpr std::uint64_t kNumberMask = (std::uint64_t{1} << kNumberBits) - 1;
+
+  static std::uint64_t hash(std::string_view name) {
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    return h;
+  }
+  std::string_view name_of(std::uint64_t number) const {
+    const std::uint64_t begin = number == 1 ? 0 : ends_[number - 2];
+    return std::string_view(names_).substr(begin, ends_[number - 1] - begin);
+  }
+  void grow() {
+    std::vector<std::uint64_t> old(2 * slots_.size(), 0);
+    old.swap(slots_);
+    --shift_;
+    for (const std::uint64_t slot : old) {
+      if (slot == 0) continue;
+      const std::uint64_t h = hash(name_of(slot & kNumberMask));
+      std::size_t i = static_cast<std::size_t>((h * 0x9e3779b97f4a7c15u) >> shift_);
+      while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = slot;
+    }
+  }
+
+  std::string names_;
+  std::vector<std::uint64_t> ends_;  // ends_[k - 1]: where name k ends in names_
+  std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(64, 0);  // a power of two
+  unsigned shift_ = 64 - 6;                                                // 64 - log2 of it
+};
+
 class Direct_parser {
  public:
   Direct_parser(scan_buffer& buf, Clause_text& text) : buf_(buf), text_(text) {}
@@ -190,7 +246,7 @@ class Direct_parser {
   scan_buffer& buf_;
   Clause_text& text_;
   clause_token tok_;
-  Var_table vars_;
+  Variable_numbers vars_;
   std::vector<Operand_state> open_;  // one entry per open parenthesis inside terms
 };
 
@@ -324,7 +380,7 @@ bool Direct_parser::term() {
         next();
         break;
       case K::VAR:
-        text_.append_variable(vars_.find_or_add(tok_.text));
+        text_.append_variable(vars_.number(tok_.text));
         core = kSimple;
         next();
         break;
