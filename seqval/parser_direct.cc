@@ -42,6 +42,17 @@ void Clause_text::append_across(std::string_view bytes) {
 }
 
 void Clause_text::append_variable(std::uint64_t number) {
+  // Most numbers are short and the block has room: the digits go straight into place.
+  if (number < 10'000 && end_ - cur_ >= 5) {
+    const unsigned n = static_cast<unsigned>(number);
+    const unsigned len = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4;
+    char* p = cur_;
+    *p = 'x';
+    for (unsigned k = len, rest = n; k > 0; --k, rest /= 10)
+      p[k] = static_cast<char>('0' + rest % 10);
+    cur_ = p + len + 1;
+    return;
+  }
   char digits[21];
   char* const end = digits + sizeof digits;
   char* p = end;
