@@ -168,6 +168,62 @@ void ordval_shapes() {
   });
 }
 
+// A name of 12 to 59 letters and digits, from a few hundred, so that they repeat.
+std::string long_name(lcg& r, char first) {
+  std::string name(1, first);
+  unsigned k = r.next(400);
+  const std::size_t len = 12 + k % 48;
+  while (name.size() < len) {
+    name += static_cast<char>('a' + k % 26);
+    k = k * 7 + 3;
+  }
+  return name;
+}
+
+// A variable: a fresh one about every third time, else one of the last hundred.
+std::string variable(lcg& r, unsigned& fresh) {
+  if (fresh == 0 || r.next(3) == 0) return "Xv" + std::to_string(fresh++);
+  return "Xv" + std::to_string(fresh - 1 - r.next(fresh < 100 ? fresh : 100));
+}
+
+// A term nested `depth` deep: applications, chains of one operator with a parenthesised operand,
+// and prefixed operands, around variables and long names.
+void deep_term(std::string& t, lcg& r, unsigned& fresh, int depth) {
+  if (depth == 0) {
+    if (r.next(2)) t += variable(r, fresh);
+    else t += long_name(r, 'c');
+    return;
+  }
+  switch (r.next(4)) {
+    case 0:
+      t += "(";
+      deep_term(t, r, fresh, depth - 1);
+      t += " + " + variable(r, fresh) + ") + " + variable(r, fresh);
+      break;
+    case 1:
+      t += "-";
+      deep_term(t, r, fresh, depth - 1);
+      break;
+    default:
+      t += long_name(r, 'f') + "(";
+      deep_term(t, r, fresh, depth - 1);
+      t += ", " + variable(r, fresh) + ")";
+  }
+}
+
+// The second mix: long names, terms nested up to 64 deep and hundreds of thousands of variables.
+void seqval_deep(std::string& t, std::size_t bytes) {
+  lcg r;
+  unsigned fresh = 0;
+  while (t.size() < bytes) {
+    if (!t.empty()) t += ", ";
+    t += long_name(r, 'p') + "(";
+    deep_term(t, r, fresh, 1 + static_cast<int>(r.next(64)));
+    t += ")";
+  }
+  t += " => q(Xv1)\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,6 +236,7 @@ int main(int argc, char** argv) {
   write("ordval_startup.in", [](std::string& t) { t = "[a > b]\n[]\n"; });
   write("seqval_startup.in", [](std::string& t) { t = "p(X) => q(X)\n"; });
   write("seqval_mixed.in", [](std::string& t) { seqval_mixed(t, 40u << 20); });
+  write("seqval_deep.in", [](std::string& t) { seqval_deep(t, 40u << 20); });
 
   for (int k : {1, 2}) {
     const std::string s = std::to_string(k);

@@ -58,10 +58,13 @@ row "start-up ordval vs /bin/true" "$1" "$2" 1.0
 set -- $(paired 7 100 "$seqval < $work/seqval_startup.in" "/bin/true < $work/seqval_startup.in")
 row "start-up seqval vs /bin/true" "$1" "$2" 1.0
 
-set -- $(paired 5 3 "$seqval < $work/seqval_mixed.in" "LC_ALL=C wc -w < $work/seqval_mixed.in")
-row "seqval 40 MB mixed clause vs wc -w" "$1" "$2" 2.0
-size_kb=$(( $(wc -c < "$work/seqval_mixed.in") / 1024 ))
-row "seqval peak memory / input size (KiB)" "$(peak_kb "$seqval < $work/seqval_mixed.in")" "$size_kb" 3.0
+# The mixed clause, and a second mix of long names, deep nesting and many variables.
+for mix in mixed deep; do
+  set -- $(paired 5 3 "$seqval < $work/seqval_$mix.in" "LC_ALL=C wc -w < $work/seqval_$mix.in")
+  row "seqval 40 MB $mix clause vs wc -w" "$1" "$2" 2.0
+  size_kb=$(( $(wc -c < "$work/seqval_$mix.in") / 1024 ))
+  row "seqval $mix peak memory / input size (KiB)" "$(peak_kb "$seqval < $work/seqval_$mix.in")" "$size_kb" 1.5
+done
 
 for shape in atoms args nesting chain continuations; do
   set -- $(paired 5 5 "$seqval < $work/seqval_${shape}_2.in" "$seqval < $work/seqval_${shape}_1.in")

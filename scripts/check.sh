@@ -18,24 +18,27 @@ echo "== fuzz"
 # end-to-end cases and sample inputs) and the saved findings; new inputs go to a scratch corpus.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
+# seqval_diff compares seqval's two parsers and starts from seqval's seeds.
+targets="ordval seqval seqval_diff"
 pids=""
-for program in ordval seqval; do
-  out=build/fuzz/fuzz/run-$program
+for target in $targets; do
+  program=${target%_diff}
+  out=build/fuzz/fuzz/run-$target
   rm -rf "$out"
   mkdir -p "$out/corpus"
   build/fuzz/fuzz/cases_to_seeds "$out/seeds" tests/e2e/$program/*.cases examples/$program/*.in >/dev/null
   set -- "$out/corpus" "$out/seeds"
   [ -d fuzz/regressions/$program ] && set -- "$@" fuzz/regressions/$program
-  build/fuzz/fuzz/${program}_fuzz -max_total_time=60 -max_len=1024 -timeout=60 \
+  build/fuzz/fuzz/${target}_fuzz -max_total_time=60 -max_len=1024 -timeout=60 \
     -dict=fuzz/$program.dict -artifact_prefix="$out/" "$@" >"$out/log" 2>&1 &
-  pids="$pids $!:$program"
+  pids="$pids $!:$target"
 done
 failed=""
 for entry in $pids; do
   wait "${entry%%:*}" || failed="$failed ${entry#*:}"
 done
-for program in ordval seqval; do
-  tail -n 1 build/fuzz/fuzz/run-$program/log | sed "s/^/$program: /"
+for target in $targets; do
+  tail -n 1 build/fuzz/fuzz/run-$target/log | sed "s/^/$target: /"
 done
 if [ -n "$failed" ]; then
   for program in $failed; do

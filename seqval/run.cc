@@ -5,6 +5,7 @@
 
 #include "lexer_clause.h"
 #include "parser_clause.h"
+#include "parser_direct.h"
 #include "render.h"
 #include "seqval/version.h"
 #include "sys_error.h"
@@ -17,19 +18,35 @@ constexpr std::string_view kLexicalMessage = "Lexicographical error!";
 constexpr std::string_view kSyntaxMessage = "Syntactical error!";
 constexpr std::size_t kMaxFailureText = 255;
 
+// Runs `parse`; returns the message for the error that ended it, or nothing when it succeeded.
+template <class Parse>
+std::string_view error_message(Parse&& parse) {
+  try {
+    parse();
+  } catch (const Clause_Lex_Error&) {
+    return kLexicalMessage;
+  } catch (const Parse_error&) {
+    return kSyntaxMessage;
+  }
+  return {};
+}
+
 // Answers the clause in `buf` through `sink`: the canonical text or one message, and only once
 // the parse is over, so that the output never mixes the two. Read and write failures pass.
-void answer(scan_buffer& buf, const Sink& sink) {
+void answer(scan_buffer& buf, const Sink& sink, Engine engine) {
+  if (engine == Engine::direct) {
+    Clause_text text;
+    const std::string_view message = error_message([&] { parse_clause_direct(buf, text); });
+    if (message.empty()) {
+      text.write(sink);
+    } else {
+      sink(message);
+    }
+    return;
+  }
   Renderer r;
   Text clause{};
-  std::string_view message;
-  try {
-    clause = read_clause(buf, r);
-  } catch (const Clause_Lex_Error&) {
-    message = kLexicalMessage;
-  } catch (const Parse_error&) {
-    message = kSyntaxMessage;
-  }
+  const std::string_view message = error_message([&] { clause = read_clause(buf, r); });
   if (message.empty()) {
     r.write_clause(clause, sink);
   } else {
@@ -80,22 +97,28 @@ std::string fatal_error_line(std::string_view failure) {
   return "Fatal error: exception " + std::string(failure.substr(0, kMaxFailureText)) + "\n";
 }
 
-Outcome check(std::string_view input) {
+Outcome check(std::string_view input) { return check_with(input, Engine::direct); }
+
+int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn) {
+  return run_fds_with(in_fd, out_fd, err_fd, read_fn, Engine::direct);
+}
+
+Outcome check_with(std::string_view input, Engine engine) {
   Outcome o;
   o.status = guarded(
       [&] {
         scan_buffer buf(input);
-        answer(buf, [&](std::string_view piece) { o.out.append(piece); });
+        answer(buf, [&](std::string_view piece) { o.out.append(piece); }, engine);
       },
       [&](std::string_view line) { o.err.append(line); });
   return o;
 }
 
-int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn) {
+int run_fds_with(int in_fd, int out_fd, int err_fd, ReadFn read_fn, Engine engine) {
   return guarded(
       [&] {
         scan_buffer buf(in_fd, read_fn);
-        answer(buf, [&](std::string_view piece) { write_all(out_fd, piece); });
+        answer(buf, [&](std::string_view piece) { write_all(out_fd, piece); }, engine);
       },
       [&](std::string_view line) { write_all(err_fd, line); });
 }

@@ -19,6 +19,14 @@ struct Text;
 // Parse_error or Sys_error.
 Text read_clause(scan_buffer& buf, Renderer& r);
 
+// Which parser answers: the direct-coded one that the program uses, or the generated one from
+// the clause grammar, kept as the reference that the direct one is compared with.
+enum class Engine { direct, generated };
+
+// check() and run_fds() with the parser chosen.
+Outcome check_with(std::string_view input, Engine engine);
+int run_fds_with(int in_fd, int out_fd, int err_fd, ReadFn read_fn, Engine engine);
+
 // The line that an uncaught failure writes to standard error: "Fatal error: exception ", the
 // failure text (for example Sys_error("Is a directory")) cut after 255 characters, a line feed.
 std::string fatal_error_line(std::string_view failure);

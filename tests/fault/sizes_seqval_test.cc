@@ -36,6 +36,12 @@ TEST(Sizes, InfixChainsNestedAMillionDeep) {
                 {{"=> p(a+", 1}, {"(a+", depth}, {"b", 1}, {")", depth}, {")", 1}});
 }
 
+TEST(Sizes, ApplicationsNestedTenMillionDeep) {
+  const std::size_t depth = 10'000'000;
+  expect_answer({{"p(", 1}, {"f(", depth}, {"X", 1}, {")", depth}, {")\n", 1}},
+                {{"=> p(", 1}, {"f(", depth}, {"x1", 1}, {")", depth}, {")", 1}});
+}
+
 TEST(Sizes, PrefixOperatorsAMillionDeep) {
   const std::size_t depth = 1'000'000;
   expect_answer({{"p(", 1}, {"- ~", depth}, {"x)", 1}}, {{"=> p(", 1}, {"-~", depth}, {"x1)", 1}});

@@ -1,0 +1,667 @@
+#include "parser_direct.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "parser_clause.h"
+
+// How this parser keeps step with the generated one (parser_clause.yy):
+// - Both detect a token the grammar does not admit on that token, before asking for another: an
+//   LR parser never shifts a token that cannot continue the clause, and this parser checks each
+//   token against what may follow the clause so far before it asks for the next.
+// - The generated parser reduces without a lookahead only in states whose sole action is one
+//   reduction. The context checks sit on two kinds of reductions: an Hterms constraint (a state
+//   of its own after its last token, so checked before the next token is read) and a pair of an
+//   infix chain (reduced from the end of the chain once the token after its last operand is
+//   read, so checked after that token). The functions below check at the same two points.
+// - Every other difference between the two, reductions made before an error is found or the
+//   order of checks that fail together, ends the same way: Parse_error after the same tokens.
+
+namespace seqval {
+
+namespace {
+
+constexpr std::size_t kTextBlock = std::size_t{1} << 20;
+
+}  // namespace
+
+void Clause_text::append_across(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (cur_ == end_) {
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+      cur_ = blocks_.back().get();
+      end_ = cur_ + kTextBlock;
+    }
+    const std::size_t room = static_cast<std::size_t>(end_ - cur_);
+    const std::size_t n = bytes.size() < room ? bytes.size() : room;
+    std::memcpy(cur_, bytes.data(), n);
+    cur_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
+void Clause_text::append_variable(std::uint64_t number) {
+  // Most numbers are short and the block has room: the digits go straight into place.
+  if (number < 10'000 && end_ - cur_ >= 5) {
+    const unsigned n = static_cast<unsigned>(number);
+    const unsigned len = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4;
+    char* p = cur_;
+    *p = 'x';
+    for (unsigned k = len, rest = n; k > 0; --k, rest /= 10)
+      p[k] = static_cast<char>('0' + rest % 10);
+    cur_ = p + len + 1;
+    return;
+  }
+  char digits[21];
+  char* const end = digits + sizeof digits;
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  *--p = 'x';
+  append({p, static_cast<std::size_t>(end - p)});
+}
+
+void Clause_text::write(const Sink& sink) const {
+  if (leading_arrow_) sink("=> ");
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    const char* const begin = blocks_[i].get();
+    const std::size_t n = i + 1 < blocks_.size() ? kTextBlock : static_cast<std::size_t>(cur_ - begin);
+    if (n != 0) sink({begin, n});
+  }
+}
+
+namespace {
+
+using K = token_kind;
+
+// Where an operand stands: the first operand of a term or one after an infix operator of its
+// chain, the first operand inside a parenthesis opened where an operand begins, or one after an
+// infix operator inside it.
+enum Role : std::uint8_t { kTermFirst, kTermChain, kGroupFirst, kGroupChain };
+
+// What an operand is built on, after its prefix operators: a lone INT, VAR or OP, an application
+// OP(...), a parenthesised chain, or a parenthesised prefix application (which a postfix
+// operator must follow).
+enum Core : std::uint8_t { kSimple, kLoneName, kApplication, kGroup, kGroupPrefix };
+
+// The state of the operand being parsed and of the chain it belongs to, saved across a
+// parenthesis. `chain_op` is the first byte of the chain's first operator (0 before one): the
+// operators' texts differ in their first bytes, the arrow " -> " being the one starting with a
+// space. `mixed` records operators that differ; the check fails only when the chain ends.
+struct Operand_state {
+  Role role = kTermFirst;
+  bool prefixed = false;
+  bool mixed = false;
+  char chain_op = 0;
+};
+
+// What the byte at which a token begins tells about it.
+enum Byte_class : std::uint8_t {
+  kNoToken,    // begins no token: a lexical error
+  kDigit,      // an INT
+  kName,       // an OP
+  kVariable,   // x, y or z in either case: a VAR
+  kKeyword,    // a, h or i in either case: an OP unless the name is a keyword
+  kBlank,      // space or tab, skipped
+  kBackslash,  // a line continuation, before a line feed
+  kAlone,      // a token of this one byte, whose kind kAloneKind gives
+  kEquals,     // "=", "==" or "=>"
+  kGreater,    // ">", ">>" or ">>="
+  kLess,       // "<", "<>" or "<>>"
+  kSlash,      // "/" or "/\"
+  kMinus,      // "-" or "->"
+};
+
+struct Byte_tables {
+  Byte_class byte_class[256];
+  K alone_kind[256];
+};
+
+constexpr Byte_tables kBytes = [] {
+  Byte_tables t{};
+  for (int c = 0; c < 256; ++c) {
+    t.byte_class[c] = kNoToken;
+    t.alone_kind[c] = K::EOL;
+  }
+  const auto set = [&](std::string_view bytes, Byte_class cls) {
+    for (const char c : bytes) t.byte_class[static_cast<unsigned char>(c)] = cls;
+  };
+  set("0123456789", kDigit);
+  set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", kName);
+  set("xyzXYZ", kVariable);
+  set("ahiAHI", kKeyword);
+  set(" \t", kBlank);
+  set("\\", kBackslash);
+  set("=", kEquals);
+  set(">", kGreater);
+  set("<", kLess);
+  set("/", kSlash);
+  set("-", kMinus);
+  const auto alone = [&](std::string_view bytes, K kind) {
+    set(bytes, kAlone);
+    for (const char c : bytes) t.alone_kind[static_cast<unsigned char>(c)] = kind;
+  };
+  alone("{", K::L_BRA);
+  alone("}", K::R_BRA);
+  alone("(", K::L_PAR);
+  alone(")", K::R_PAR);
+  alone(",", K::COMMA);
+  alone("\n", K::EOL);
+  alone("`~", K::OP_F_PRE);
+  alone("%'", K::OP_F_POS);
+  alone("!&*+.?@^|", K::OP_F_INF);
+  return t;
+}();
+
+bool is_digit(unsigned char c) { return kBytes.byte_class[c] == kDigit; }
+bool is_name_char(unsigned char c) {
+  return c == '_' || (kBytes.byte_class[c] >= kDigit && kBytes.byte_class[c] <= kKeyword);
+}
+bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// Whether `s` is `lower` written in one of the three keyword forms: all lower case, capital
+// initial, all capitals.
+bool is_keyword(std::string_view s, std::string_view lower, std::string_view capital,
+                std::string_view upper) {
+  return s.size() == lower.size() && (s == lower || s == capital || s == upper);
+}
+
+// The numbers of variable names, 1 for the first name met, by open addressing. A slot holds a
+// number with some bits of its name's hash above it, so that a probe compares names only when
+// those bits agree; names are stored once, end to end.
+class Variable_numbers {
+ public:
+  // The number of `name`, after numbering it next if it is new.
+  std::uint64_t number(std::string_view name) {
+    const std::uint64_t h = hash(name);
+    const std::uint64_t tag = h << kNumberBits;
+    std::size_t i = static_cast<std::size_t>((h * 0x9e3779b97f4a7c15u) >> shift_);
+    for (;; i = (i + 1) & (slots_.size() - 1)) {
+      const std::uint64_t slot = slots_[i];
+      if (slot == 0) break;
+      if ((slot & ~kNumberMask) == tag && name_of(slot & kNumberMask) == name)
+        return slot & kNumberMask;
+    }
+    names_.append(name);
+    ends_.push_back(names_.size());
+    const std::uint64_t number = ends_.size();
+    slots_[i] = tag | number;
+    if (2 * ends_.size() > slots_.size()) grow();
+    return number;
+  }
+
+ private:
+  static constexpr unsigned kNumberBits = 40;
+  static constexpr std::uint64_t kNumberMask = (std::uint64_t{1} << kNumberBits) - 1;
+
+  static std::uint64_t hash(std::string_view name) {
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    return h;
+  }
+  std::string_view name_of(std::uint64_t number) const {
+    const std::uint64_t begin = number == 1 ? 0 : ends_[number - 2];
+    return std::string_view(names_).substr(begin, ends_[number - 1] - begin);
+  }
+  void grow() {
+    std::vector<std::uint64_t> old(2 * slots_.size(), 0);
+    old.swap(slots_);
+    --shift_;
+    for (const std::uint64_t slot : old) {
+      if (slot == 0) continue;
+      const std::uint64_t h = hash(name_of(slot & kNumberMask));
+      std::size_t i = static_cast<std::size_t>((h * 0x9e3779b97f4a7c15u) >> shift_);
+      while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
+      slots_[i] = slot;
+    }
+  }
+
+  std::string names_;
+  std::vector<std::uint64_t> ends_;  // ends_[k - 1]: where name k ends in names_
+  std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(64, 0);  // a power of two
+  unsigned shift_ = 64 - 6;                                                // 64 - log2 of it
+};
+
+class Direct_parser {
+ public:
+  Direct_parser(scan_buffer& buf, Clause_text& text) : buf_(buf), text_(text) {}
+
+  void clause();
+
+ private:
+  // Makes the next token current. The same scan as token_cl, byte for byte: it starts each token
+  // and peeks at each byte where token_cl does, so the buffer reads the same bytes at the same
+  // moments; only the dispatch on the first byte is by table, and nothing is returned by value.
+  void next();
+  [[noreturn]] static void reject() { throw Parse_error(); }
+  void expect(K kind) const {
+    if (tok_.kind != kind) reject();
+  }
+
+  // A term starting at the current token, leaving the token after it current. Returns whether
+  // the term is a lone OP or OP(...), which can stand as an atom by itself.
+  bool term();
+  void atom();
+  void atom_list();
+  void constraint();
+  // The Hterms constraint, from HTERMS to its last token, which stays current.
+  void hterms();
+  // The symbol of an Hterms(term,symbol), appended and kept in `symbol`; reads the next token.
+  void symbol(std::string& symbol);
+  // " >>= {", atoms, "}" after the atom of a constraint; reads the token after the brace.
+  void atoms_in_braces();
+
+  scan_buffer& buf_;
+  Clause_text& text_;
+  clause_token tok_;
+  Variable_numbers vars_;
+  std::vector<Operand_state> open_;  // one entry per open parenthesis inside terms
+};
+
+void Direct_parser::next() {
+  for (;;) {
+    buf_.start_token();
+    const int c = buf_.peek();
+    if (c < 0) {
+      tok_.kind = K::EOL;
+      return;
+    }
+    buf_.advance();
+    switch (kBytes.byte_class[c]) {
+      case kDigit:
+        buf_.advance_while(is_digit);
+        tok_ = {K::INT, buf_.token_text()};
+        return;
+      case kName:
+        buf_.advance_while(is_name_char);
+        tok_ = {K::OP, buf_.token_text()};
+        return;
+      case kVariable:
+        buf_.advance_while(is_name_char);
+        tok_ = {K::VAR, buf_.token_text()};
+        return;
+      case kKeyword: {
+        buf_.advance_while(is_name_char);
+        const std::string_view name = buf_.token_text();
+        K kind = K::OP;
+        switch (c | 0x20) {
+          case 'a':
+            if (is_keyword(name, "and", "And", "AND")) kind = K::AND;
+            break;
+          case 'h':
+            if (is_keyword(name, "hterms", "Hterms", "HTERMS")) kind = K::HTERMS;
+            break;
+          default:
+            if (is_keyword(name, "if", "If", "IF")) kind = K::IF;
+            break;
+        }
+        tok_ = {kind, name};
+        return;
+      }
+      case kBlank:
+        buf_.advance_while(is_blank);
+        continue;
+      case kBackslash:
+        if (buf_.peek() != '\n') throw Clause_Lex_Error();
+        buf_.advance();
+        continue;
+      case kAlone:
+        tok_ = {kBytes.alone_kind[c], buf_.token_text()};
+        return;
+      case kEquals:
+        if (buf_.peek() == '=') {
+          buf_.advance();
+          tok_.kind = K::OP_EQU;
+        } else if (buf_.peek() == '>') {
+          buf_.advance();
+          tok_.kind = K::IMPL;
+        } else {
+          tok_.kind = K::OP_EQ;
+        }
+        return;
+      case kGreater:
+        if (buf_.peek() != '>') {
+          tok_ = {K::OP_F_INF, buf_.token_text()};
+          return;
+        }
+        buf_.advance();
+        if (buf_.peek() != '=') {
+          tok_.kind = K::OP_GT;
+          return;
+        }
+        buf_.advance();
+        tok_.kind = K::OP_GEQ;
+        return;
+      case kLess:
+        if (buf_.peek() != '>') {
+          tok_ = {K::OP_F_INF, buf_.token_text()};
+          return;
+        }
+        buf_.advance();
+        if (buf_.peek() != '>') {
+          tok_.kind = K::OP_NEQ;
+          return;
+        }
+        buf_.advance();
+        tok_.kind = K::OP_NIN;
+        return;
+      case kSlash:
+        if (buf_.peek() != '\\') {
+          tok_ = {K::OP_F_INF, buf_.token_text()};
+          return;
+        }
+        buf_.advance();
+        tok_.kind = K::OP_INTER;
+        return;
+      case kMinus:
+        if (buf_.peek() != '>') {
+          tok_ = {K::OP_F_PREINF, buf_.token_text()};
+          return;
+        }
+        buf_.advance();
+        // The arrow is spelled with a space on each side whatever surrounds it in the input.
+        tok_ = {K::OP_F_INF, " -> "};
+        return;
+      case kNoToken:
+        throw Clause_Lex_Error();
+    }
+  }
+}
+
+bool Direct_parser::term() {
+  const std::size_t base = open_.size();
+  Operand_state s;
+  for (;;) {
+    // An operand begins: its prefix operators, then its core. An opening parenthesis saves the
+    // operand's state and starts the operand inside it.
+    Core core;
+    switch (tok_.kind) {
+      case K::OP_F_PREINF:
+      case K::OP_F_PRE:
+        text_.append(tok_.text);
+        s.prefixed = true;
+        next();
+        continue;
+      case K::INT:
+        text_.append(tok_.text);
+        core = kSimple;
+        next();
+        break;
+      case K::VAR:
+        text_.append_variable(vars_.number(tok_.text));
+        core = kSimple;
+        next();
+        break;
+      case K::OP:
+        text_.append(tok_.text);
+        next();
+        if (tok_.kind == K::L_PAR) {
+          text_.append("(");
+          open_.push_back(s);
+          s = Operand_state{kTermFirst};
+          next();
+          continue;
+        }
+        core = kLoneName;
+        break;
+      case K::L_PAR:
+        text_.append("(");
+        open_.push_back(s);
+        s = Operand_state{kGroupFirst};
+        next();
+        continue;
+      default:
+        reject();
+    }
+    // The core is complete and the token after it is current. Postfix operators follow; then an
+    // infix operator continues the chain, and anything else ends the operand and its chain,
+    // which may close a parenthesis and so complete the core of the operand around it.
+    for (;;) {
+      if (core == kGroupPrefix && tok_.kind != K::OP_F_POS) reject();
+      bool postfixed = false;
+      while (tok_.kind == K::OP_F_POS) {
+        text_.append(tok_.text);
+        postfixed = true;
+        next();
+      }
+      if (tok_.kind == K::OP_F_INF || tok_.kind == K::OP_F_PREINF) {
+        const char op = tok_.text[0];
+        if (s.chain_op == 0) {
+          s.chain_op = op;
+        } else if (op != s.chain_op) {
+          s.mixed = true;
+        }
+        text_.append(tok_.text);
+        if (s.role == kTermFirst) s.role = kTermChain;
+        if (s.role == kGroupFirst) s.role = kGroupChain;
+        s.prefixed = false;
+        next();
+        break;
+      }
+      const bool bare = !s.prefixed && !postfixed;
+      switch (s.role) {
+        case kTermFirst:
+          // A parenthesised chain is an operand, never a whole term.
+          if (core == kGroup && bare) reject();
+          [[fallthrough]];
+        case kTermChain:
+          if (s.mixed) reject();
+          if (open_.size() == base)
+            return s.role == kTermFirst && bare && (core == kLoneName || core == kApplication);
+          if (tok_.kind == K::COMMA) {
+            text_.append(",");
+            s = Operand_state{kTermFirst};
+            next();
+            goto operand;
+          }
+          expect(K::R_PAR);
+          core = kApplication;
+          break;
+        case kGroupFirst:
+          // Without an infix operator the parenthesis holds a prefix application.
+          if (!s.prefixed) reject();
+          expect(K::R_PAR);
+          core = kGroupPrefix;
+          break;
+        case kGroupChain:
+          if (s.mixed) reject();
+          expect(K::R_PAR);
+          core = kGroup;
+          break;
+      }
+      text_.append(")");
+      s = open_.back();
+      open_.pop_back();
+      next();
+    }
+  operand:;
+  }
+}
+
+void Direct_parser::atom() {
+  const bool alone = term();
+  if (tok_.kind == K::OP_EQ) {
+    text_.append(" = ");
+    next();
+    term();
+  } else if (!alone) {
+    reject();
+  }
+}
+
+void Direct_parser::atom_list() {
+  for (;;) {
+    atom();
+    if (tok_.kind != K::COMMA) return;
+    text_.append(", ");
+    next();
+  }
+}
+
+void Direct_parser::atoms_in_braces() {
+  text_.append(" >>= { ");
+  next();
+  expect(K::L_BRA);
+  next();
+  atom_list();
+  expect(K::R_BRA);
+  text_.append(" }");
+  next();
+}
+
+void Direct_parser::symbol(std::string& symbol) {
+  switch (tok_.kind) {
+    case K::OP_EQ:
+      symbol = "=";
+      break;
+    case K::INT:
+    case K::OP:
+    case K::OP_F_INF:
+    case K::OP_F_PREINF:
+    case K::OP_F_PRE:
+    case K::OP_F_POS:
+      symbol = tok_.text;
+      break;
+    default:
+      reject();
+  }
+  text_.append(symbol);
+  next();
+}
+
+void Direct_parser::hterms() {
+  std::string first, second;
+  K middle = K::EOL;
+  for (int side = 0; side < 2; ++side) {
+    if (side == 1) {
+      expect(K::HTERMS);
+    }
+    text_.append("Hterms(");
+    next();
+    expect(K::L_PAR);
+    next();
+    term();
+    expect(K::COMMA);
+    text_.append(",");
+    next();
+    symbol(side == 0 ? first : second);
+    expect(K::R_PAR);
+    text_.append(")");
+    if (side == 0) {
+      next();
+      middle = tok_.kind;
+      if (middle == K::OP_INTER) {
+        text_.append(" /\\ ");
+      } else if (middle == K::OP_NIN) {
+        text_.append(" <>> ");
+      } else {
+        reject();
+      }
+      next();
+    }
+  }
+  if (middle == K::OP_INTER) {
+    next();
+    if (tok_.kind == K::OP_EQ) {
+      text_.append(" = ");
+    } else if (tok_.kind == K::OP_NEQ) {
+      text_.append(" <> ");
+    } else {
+      reject();
+    }
+    next();
+    expect(K::INT);
+    if (tok_.text != "0") reject();
+    text_.append("0");
+  }
+  // The constraint is complete without a look at the next token, so its checks come first.
+  if (first != second) reject();
+}
+
+void Direct_parser::constraint() {
+  if (tok_.kind == K::HTERMS) {
+    hterms();
+    next();
+    return;
+  }
+  const bool alone = term();
+  switch (tok_.kind) {
+    case K::OP_EQU:
+      text_.append(" == ");
+      next();
+      term();
+      return;
+    case K::OP_GT:
+      text_.append(" >> { ");
+      next();
+      expect(K::L_BRA);
+      next();
+      for (;;) {
+        term();
+        if (tok_.kind != K::COMMA) break;
+        text_.append(",");
+        next();
+      }
+      expect(K::R_BRA);
+      text_.append(" }");
+      next();
+      return;
+    case K::OP_EQ:
+      text_.append(" = ");
+      next();
+      term();
+      expect(K::OP_GEQ);
+      atoms_in_braces();
+      return;
+    case K::OP_GEQ:
+      if (!alone) reject();
+      atoms_in_braces();
+      return;
+    default:
+      reject();
+  }
+}
+
+void Direct_parser::clause() {
+  next();
+  if (tok_.kind == K::IMPL) {
+    text_.append("=> ");
+    next();
+    atom_list();
+  } else {
+    atom_list();
+    if (tok_.kind == K::IMPL) {
+      text_.append(" =>");
+      next();
+      if (tok_.kind != K::EOL && tok_.kind != K::IF) {
+        text_.append(" ");
+        atom_list();
+      }
+    } else {
+      text_.add_leading_arrow();
+    }
+  }
+  if (tok_.kind == K::IF) {
+    text_.append("  IF  ");
+    next();
+    for (;;) {
+      constraint();
+      if (tok_.kind != K::AND) break;
+      text_.append("  AND  ");
+      next();
+    }
+  }
+  // The clause ends at its EOL; no token after it is asked for.
+  expect(K::EOL);
+}
+
+}  // namespace
+
+void parse_clause_direct(scan_buffer& buf, Clause_text& text) {
+  Direct_parser(buf, text).clause();
+}
+
+}  // namespace seqval
