@@ -134,7 +134,7 @@ Options:
   --explain  also write, on standard error, one line per failed line:
              <stdin>:LINE:COLUMN: error: REASON (lines from 1 over the whole input,
              columns in bytes), and what to do when the input ends before []
-             or cannot be read or written; standard output stays as it is
+             or cannot be read or written; standard output is the same as
              without this option
   --help     print this help and exit
   --version  print the version and exit
@@ -146,10 +146,10 @@ Examples:
   printf '[a > ]\n[]\n' | ordval --explain    adds, on standard error,
       <stdin>:1:6: error: unexpected ']'; expected a name or '(' after '>'
 
-Exit status: 0 when the reports are written; 2 when the input ends before an end
-line, reading or writing fails or memory runs out (the reason goes to standard
-error); 141 when the reader of standard output has gone away (SIGPIPE is not
-ignored).
+Exit status: 0 when the reports are written; 2 for an unknown argument, or when
+the input ends before an end line, reading or writing fails or memory runs out
+(the reason goes to standard error); 141 when the reader of standard output has
+gone away (SIGPIPE is not ignored).
 )";
 }
 

@@ -168,7 +168,7 @@ Options:
              skipped
   --explain  also write, on standard error, one line per failed clause:
              <stdin>:LINE:COLUMN: error: REASON (columns in bytes); standard
-             output stays as it is without this option
+             output is the same as without this option
   --help     print this help and exit
   --version  print the version and exit
 
@@ -180,9 +180,9 @@ Examples:
                                         standard error, <stdin>:1:8: error: the
                                         infix operators '+' and '&' are mixed ...
 
-Exit status: 0 when the answers are written; 2 when reading or writing fails or
-memory runs out (the reason goes to standard error); 141 when the reader of
-standard output has gone away (SIGPIPE is not ignored).
+Exit status: 0 when the answers are written; 2 for an unknown argument, or when
+reading or writing fails or memory runs out (the reason goes to standard error);
+141 when the reader of standard output has gone away (SIGPIPE is not ignored).
 )";
 }
 
