@@ -53,6 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at = lf == std::string_view::npos ? size : lf + 1;
     const bool failed = l.kind != ordval::line_kind::accepted && l.kind != ordval::line_kind::end;
     FUZZ_CHECK(failed == !l.message.empty() && failed == !l.reason.empty(), input, l.reason);
+    // The reasons given when the diagnosis cannot find the place: its lexer disagrees.
+    FUZZ_CHECK(l.reason != "the line is not a declaration" && l.reason != "a byte begins no token",
+               input, l.reason);
     FUZZ_CHECK(failed ? l.column >= 1 && l.column <= length + 1 : l.column == 0, input,
                std::to_string(i) + ": " + std::to_string(l.column));
     const bool last = i + 1 == r.lines.size() && r.kind == ordval::signature_kind::accepted;

@@ -2,8 +2,8 @@
 //
 // Whatever the input, check_clause must agree with the answer (check) and describe it sanely:
 //   - the text is the answer, and the kind is the one the answer names;
-//   - an error has a reason, an offset within the input and the line and column of that
-//     offset; an accepted clause has neither;
+//   - an error has a reason, found at its place, an offset within the input and the line and
+//     column of that offset; an accepted clause has neither;
 //   - a lexical error lies at a byte that begins no token (a backslash only when no line feed
 //     follows it);
 //   - consumed lies past the offending byte or token and within the input, and ends at a line
@@ -50,6 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(!r.reason.empty() && r.offset <= size, input, std::to_string(r.offset));
+  // The reason given when the diagnosis cannot find the place: its lexer disagrees.
+  FUZZ_CHECK(r.reason != "the clause is not valid", input, r.text);
   std::size_t line = 1, column = 1;
   for (std::size_t i = 0; i < r.offset; ++i) {
     if (input[i] == '\n') {

@@ -442,7 +442,9 @@ signature_result check_signature(std::string_view input) {
       case line_kind::syntax_error: {
         const lexed_line lexed = lex_line(line);
         const std::vector<located_token>& t = lexed.tokens;
-        if (lexed.bad_byte || t.empty()) {
+        // The parse never asked for the token after the last one lexed (EOL, or a byte that
+        // begins no token and would have made the line a lexical error).
+        if (t.empty()) {
           o.column = 1;
           o.reason = "the line is not a declaration";
           break;

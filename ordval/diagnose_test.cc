@@ -84,6 +84,9 @@ TEST(CheckSignature, EachFailureHasItsKindColumnAndReason) {
       {"[a > b\n[]\n", line_kind::syntax_error, 7, "unexpected end of line"},
       {"[a (b)]\n[]\n", line_kind::syntax_error, 4, "unexpected '('"},
       {"[a > c] c\n[]\n", line_kind::syntax_error, 9, "expected the end of the line after ']'"},
+      // A syntax error before a byte that begins no token: the parse never reached the byte.
+      {"]#\n[]\n", line_kind::syntax_error, 1, "unexpected ']'; expected '['"},
+      {"[a > b) #\n[]\n", line_kind::syntax_error, 7, "unexpected ')'"},
       {"[a > a]\n[]\n", line_kind::cycle, 2, "the cycle a > a;"},
       {"[= > a]\n[]\n", line_kind::not_minimal, 6, "'a' lie below it (= > a)"},
       {"[a = =]\n[]\n", line_kind::not_minimal, 2, "'a' equivalent to it (= = a)"},

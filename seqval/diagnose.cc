@@ -385,11 +385,13 @@ clause_result check_clause(std::string_view input) {
     r.offset = *lexed.bad_byte;
     r.reason = lexical_reason(static_cast<unsigned char>(input[r.offset]));
     r.consumed = skip_rest_of_clause(input, r.offset + 1);
-  } else if (o.out == kSyntaxMessage && !lexed.bad_byte) {
+  } else if (o.out == kSyntaxMessage && !lexed.tokens.empty()) {
     r.kind = clause_kind::syntax_error;
     const std::vector<located_token>& t = lexed.tokens;
     // The parse stops at the first token that it does not admit; every shorter prefix goes on.
-    std::size_t lo = 0, hi = t.size() - 1;  // the answer lies in [lo, hi]; t.back() is EOL
+    // It never asked for the token after the last one lexed: that is EOL, or a byte that
+    // begins no token and would have made the answer a lexical error.
+    std::size_t lo = 0, hi = t.size() - 1;
     while (lo < hi) {
       const std::size_t mid = lo + (hi - lo) / 2;
       if (admits(std::string(input.substr(0, t[mid].offset + t[mid].size))))

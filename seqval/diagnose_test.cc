@@ -38,6 +38,10 @@ TEST(CheckClause, ReportsKindPlaceAndReason) {
       {"p(a,\\\nb) )\n", clause_kind::syntax_error, 9, 2, 4, "unexpected ')'"},
       {"p If q == r If s\n", clause_kind::syntax_error, 12, 1, 13, "unexpected 'If'"},
       {"p(a+b&c)", clause_kind::syntax_error, 7, 1, 8, "'+' and '&' are mixed"},
+      // A syntax error before a byte that begins no token: the parse never reached the byte.
+      {"p) #", clause_kind::syntax_error, 1, 1, 2, "unexpected ')'"},
+      {"p(a+b&c)#", clause_kind::syntax_error, 7, 1, 8, "'+' and '&' are mixed"},
+      {"p IF Hterms(x,f) <>> Hterms(y,g)#", clause_kind::syntax_error, 31, 1, 32, "'f' and 'g'"},
       {"x = a+b-c", clause_kind::syntax_error, 9, 1, 10, "'+' and '-' are mixed"},
       {"p IF Hterms(x,f) /\\ Hterms(y,f) = 1", clause_kind::syntax_error, 34, 1, 35,
        "compared with 0 only"},
