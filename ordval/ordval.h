@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ordval {
 
@@ -34,5 +35,41 @@ int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn = ::read);
 
 // The version of this build, the same string as the package's and the programs'.
 const char* version();
+
+// The same check as data, so that no caller parses the report.
+
+// What became of one line.
+enum class line_kind { accepted, end, lexical_error, syntax_error, not_minimal, cycle };
+
+struct line_outcome {
+  long long line_no = 0;   // from 0, as in the report
+  line_kind kind = line_kind::accepted;
+  std::size_t column = 0;  // errors: column from 1, in bytes, of the offending byte or token
+  std::string message;     // failed lines: the message as the report shows it, quotes included
+  std::string reason;      // failed lines: what went wrong, as --explain prints it
+};
+
+// One binding of the final table, in report order.
+struct table_entry {
+  std::string name;
+  std::vector<std::string> equivalents;  // in report order
+  std::vector<std::string> lower;        // in report order
+};
+
+enum class signature_kind { accepted, fatal };
+
+struct signature_result {
+  signature_kind kind = signature_kind::accepted;
+  std::vector<line_outcome> lines;  // every line read, end line included
+  std::vector<table_entry> table;   // the final table as the report prints it ("=" removed)
+  std::string fatal;                // fatal: the fatal line without its line feed
+  std::string reason;               // fatal: what the caller can do, as --explain prints it
+  std::size_t consumed = 0;         // bytes read, up to and including the end line's line feed
+};
+
+// Checks the signature at the start of `input`, as the program would on standard input: the
+// same lines fail with the same messages and the table is the one the report prints. A fatal
+// result (the input ended before the end line) has no table. Keeps no state between calls.
+signature_result check_signature(std::string_view input);
 
 }  // namespace ordval

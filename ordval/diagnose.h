@@ -1,0 +1,40 @@
+// Where and why a line failed: columns and reasons worked out after the report is decided.
+//
+// Nothing here runs on the way to a report. The diagnosis re-reads the kept bytes of a failed
+// line with a lexer of its own that keeps columns, asks the check itself which token ended the
+// parse and which tokens could have stood there, and finds a cycle or a breach of the rule of
+// "=" in the relations of the lines that were kept. So it never disagrees with the report, and
+// the hot lexer, parser and table carry no bookkeeping for it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "ordval/ordval.h"
+
+namespace ordval {
+
+// Line (from 1) and column (from 1, in bytes) just past the last byte of `input`: where an
+// input that ended too early ended.
+struct text_position {
+  std::size_t line = 1;
+  std::size_t column = 1;
+};
+text_position end_position(std::string_view input);
+
+// The note added when the input ended before the end line and its lines end in CR LF; empty
+// when no line does.
+std::string crlf_note(std::string_view input);
+
+// The reason printed when the input ended before the end line.
+std::string end_of_input_reason(std::string_view input);
+
+// The reason printed when standard input cannot be read, from the system's text for the error
+// (for example "Is a directory").
+std::string read_failure_reason(std::string_view system_text);
+
+// The reason printed when the report cannot be written, from the system's text for the error.
+std::string write_failure_reason(std::string_view system_text);
+
+}  // namespace ordval
