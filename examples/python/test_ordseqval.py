@@ -29,7 +29,7 @@ ORDVAL_INPUTS = [
 SEQVAL_INPUTS = [
     b"",
     b"p(X) => q(X)\n r(%)\n",               # only the first clause is read
-    b"p(X) =>\\\n  q(X, ]\n",              # a syntax error on the continued line
+    b"p(X) =>\\\n  q(X, )\n",              # a syntax error on the continued line
     b"p(X) => q(\x01)\n",                  # a lexical error
     b"p(X) => q(X) IF X >> { Y, Z }",      # no line feed at the end
     "p(é) => q\n".encode("utf-8"),        # a byte above 0x7F

@@ -73,6 +73,15 @@ case $mode in
       -o "$work/clauses.bin" "$source_dir/examples/library/clauses.cc" $(pkg-config --libs seqval) \
       $rpath
     clauses=$work/clauses.bin
+    # The README's C example, accepted and failed clauses.
+    # shellcheck disable=SC2046,SC2086
+    "${CC:-cc}" $flags -o "$work/clause.bin" "$source_dir/examples/library/clause.c" \
+      $(pkg-config --cflags --libs seqval) $rpath
+    [ "$("$work/clause.bin")" = "p(x1) => q(x1)" ] || fail "examples/library/clause.c: $("$work/clause.bin")"
+    case $("$work/clause.bin" "p(X) => q(X, ]") in
+      "1:14: "?*) ;;
+      *) fail "examples/library/clause.c on an error: $("$work/clause.bin" "p(X) => q(X, ]")" ;;
+    esac
     ;;
   *)
     echo "unknown mode $mode" >&2
@@ -105,7 +114,7 @@ printf '[a > b]\n' > "$work/in/ordval_no_end_line"
 : > "$work/in/seqval_empty"
 printf '[a > b]\n[b > a]\n[c > =]\n[c = d e]\n[d > ]\n[f > xor]\n[]\n[g > h]\n' \
   > "$work/in/ordval_errors"
-printf 'p(X) =>\\\n  q(X, ]\n' > "$work/in/seqval_syntax_error"
+printf 'p(X) =>\\\n  q(X, )\n' > "$work/in/seqval_syntax_error"
 printf 'p(X) => q(X)\n r(%%)\n' > "$work/in/seqval_followed"
 printf 'p(X) => q(\001)\n' > "$work/in/seqval_lexical_error"
 
