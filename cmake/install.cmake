@@ -124,6 +124,7 @@ function(validators_install_library target name)
     C_VISIBILITY_PRESET hidden
     LINK_DEPENDS ${arg_EXPORTS})
   set_property(TARGET ${shared} PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${build_dirs})
+  target_compile_features(${shared} INTERFACE cxx_std_17)
   target_link_options(${shared} PRIVATE
     LINKER:--version-script=${arg_EXPORTS} LINKER:-z,relro LINKER:-z,now)
   if(NOT VALIDATORS_SANITIZE)

@@ -32,8 +32,9 @@ case $mode in
         -DCMAKE_MAKE_PROGRAM="$CMAKE_MAKE_PROGRAM" -DCMAKE_C_COMPILER="${CC:-cc}" \
         -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE="$BUILD_TYPE" \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-        -DCMAKE_PREFIX_PATH="$root" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF > "$work/$name.log"
-      "$CMAKE" --build "$work/$name" >> "$work/$name.log"
+        -DCMAKE_PREFIX_PATH="$root" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF > "$work/$name.log" &&
+        "$CMAKE" --build "$work/$name" >> "$work/$name.log" ||
+        { cat "$work/$name.log"; echo "FAIL: $project does not build"; exit 1; }
     done
     for kind in static shared; do
       ln -s "$work/consumer/consumer_$kind" "$work/consumer_$kind"
