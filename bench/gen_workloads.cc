@@ -92,6 +92,20 @@ int main(int argc, char** argv) {
   write("ordval_startup.in", [](std::string& t) { t = "[a > b]\n[]\n"; });
   write("seqval_startup.in", [](std::string& t) { t = "p(X) => q(X)\n"; });
   write("seqval_mixed.in", [](std::string& t) { seqval_mixed(t, 40u << 20); });
+  // 100,000 small clauses for --each, one a line, a few of them wrong in each way.
+  write("seqval_batch.in", [](std::string& t) {
+    const char* clauses[] = {
+        "p(X) => q(X)\n",
+        "le(X, Y) => insert(X, cons(Y, Ys)) = cons(X, cons(Y, Ys)) IF cons(Y, Ys) >> { X, Ys }\n",
+        "p(-x + y', z%) => q IF x >> { y, z }\n",
+        "even(X) => odd(s(X))\n",
+        "p(a+b&c)\n",
+        "app([], Ys, Ys)\n",
+        "f(X) = g(Y) IF Hterms(X, f) <>> Hterms(Y, f)\n",
+        "p => q IF X == Y AND Y == Z\n",
+    };
+    for (int i = 0; i < 100000; ++i) t += clauses[i % 8];
+  });
 
   for (int k : {1, 2}) {
     const std::string s = std::to_string(k);

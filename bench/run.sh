@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the release binaries, generates the workloads and prints one table of ratios, each
-# from timings taken in this run (hyperfine medians): start-up against /bin/true, seqval
-# throughput and peak memory against `wc -w`, and how the time grows when the input doubles.
+# from timings taken in this run (hyperfine medians): start-up against /bin/true, a --each batch
+# against as many separate runs, seqval throughput and peak memory against `wc -w`, and how the
+# time grows when the input doubles.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/setup.sh
@@ -57,6 +58,11 @@ set -- $(paired 7 100 "$ordval < $work/ordval_startup.in" "/bin/true < $work/ord
 row "start-up ordval vs /bin/true" "$1" "$2" 1.0
 set -- $(paired 7 100 "$seqval < $work/seqval_startup.in" "/bin/true < $work/seqval_startup.in")
 row "start-up seqval vs /bin/true" "$1" "$2" 1.0
+
+# A batch of 100,000 small clauses in one run against 100,000 separate runs, each costing what
+# one run of one clause costs.
+set -- $(paired 5 10 "$seqval --each < $work/seqval_batch.in" "$seqval < $work/seqval_startup.in")
+row "seqval --each 100000 clauses vs 100000 runs" "$1" "$(awk -v b="$2" 'BEGIN { print b * 100000 }')" 0.02
 
 set -- $(paired 5 3 "$seqval < $work/seqval_mixed.in" "LC_ALL=C wc -w < $work/seqval_mixed.in")
 row "seqval 40 MB mixed clause vs wc -w" "$1" "$2" 2.0

@@ -1,3 +1,3 @@
-#include "ordval/run.h"
+#include "ordval/cli.h"
 
-int main() { return ordval::run_fds(0, 1, 2); }
+int main(int argc, char** argv) { return ordval::program_main(argc, argv, 0, 1, 2); }

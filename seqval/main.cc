@@ -1,3 +1,3 @@
-#include "run.h"
+#include "cli.h"
 
-int main() { return seqval::run_fds(0, 1, 2); }
+int main(int argc, char** argv) { return seqval::program_main(argc, argv, 0, 1, 2); }

@@ -12,6 +12,12 @@
 //   stdin=closed  stdin is closed
 //   stdout=full   stdout is /dev/full
 //   stdout=closed stdout is closed
+//   arg=TEXT      pass TEXT as the next command-line argument (repeat for more)
+//
+// With --same-stdout-with ARG before PROGRAM, every case runs a second time with ARG added
+// after its own arguments, and that run must give the same stdout and status as the table
+// says (its stderr is not compared): an option that only adds to stderr is checked on every
+// case of a table.
 // A program that has not exited 20 s after its input was written counts as hung.
 #include <fcntl.h>
 #include <poll.h>
@@ -37,6 +43,16 @@ struct Case {
   std::string name, flags, in, out, err;
   int status = 0;
 };
+
+// The values of every flag `name=VALUE`, in order.
+std::vector<std::string> flag_values(const std::string& flags, const std::string& name) {
+  std::vector<std::string> values;
+  std::stringstream ss(flags);
+  std::string item;
+  while (std::getline(ss, item, ','))
+    if (item.rfind(name + "=", 0) == 0) values.push_back(item.substr(name.size() + 1));
+  return values;
+}
 
 bool has_flag(const std::string& flags, const std::string& f) {
   std::stringstream ss(flags);
@@ -127,7 +143,12 @@ struct Outcome {
   bool hung = false;
 };
 
-Outcome run(const std::string& program, const Case& c) {
+Outcome run(const std::string& program, const Case& c, const std::vector<std::string>& extra) {
+  std::vector<std::string> args = flag_values(c.flags, "arg");
+  args.insert(args.end(), extra.begin(), extra.end());
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) {
     std::perror("pipe");
@@ -160,7 +181,7 @@ Outcome run(const std::string& program, const Case& c) {
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
       if (fd > 2) close(fd);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(in_pipe[0]);
@@ -254,8 +275,14 @@ Outcome run(const std::string& program, const Case& c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::vector<std::string> extra;
+  if (argc == 5 && std::string(argv[1]) == "--same-stdout-with") {
+    extra.push_back(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: %s PROGRAM TABLE\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--same-stdout-with ARG] PROGRAM TABLE\n", argv[0]);
     return 2;
   }
   signal(SIGPIPE, SIG_IGN);
@@ -286,7 +313,9 @@ int main(int argc, char** argv) {
   }
   int passed = 0, failed = 0;
   for (const Case& c : cases) {
-    Outcome o = run(argv[1], c);
+    Outcome o = run(argv[1], c, extra);
+    // With an added argument only stdout and the status are the table's to say.
+    if (!extra.empty()) o.err = c.err;
     if (!o.hung && o.out == c.out && o.err == c.err && o.status == c.status) {
       ++passed;
       continue;

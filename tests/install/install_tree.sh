@@ -68,6 +68,8 @@ for program in ordval seqval; do
   sh "$here/man_page.sh" "$root/$mandir/man1/$program.1.gz" "$source_dir/docs/$program.1" \
     "$project" "$version"
   sh "$here/examples.sh" "$root/$bindir/$program" "$source_dir/examples/$program"
+  [ "$("$root/$bindir/$program" --version)" = "$program $version" ] ||
+    { echo "FAIL: $program --version does not say $program $version"; exit 1; }
   # The links of the shared library: the name that the linker takes, to the one that programs
   # load (the SONAME), to the file.
   [ "$(readlink "$root/$libdir/lib$program.so")" = "lib$program.so.$major" ] &&

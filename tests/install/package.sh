@@ -159,6 +159,8 @@ for program in ordval seqval; do
   sh "$here/man_page.sh" "$root/share/man/man1/$program.1.gz" "$source_dir/docs/$program.1" \
     "$project" "$version"
   sh "$here/examples.sh" "$root/bin/$program" "$source_dir/examples/$program"
+  [ "$("$root/bin/$program" --version)" = "$program $version" ] ||
+    fail "$program --version says $("$root/bin/$program" --version), not $program $version"
 done
 sh "$here/licence.sh" "$source_dir" "$project" "$version" \
   "$root/share/doc/$project" "$root/share/doc/$project-dev"

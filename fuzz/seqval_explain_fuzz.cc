@@ -1,0 +1,75 @@
+// Fuzz target for seqval's results as data (check_clause), from which --explain prints.
+//
+// Whatever the input, check_clause must agree with the answer (check) and describe it sanely:
+//   - the text is the answer, and the kind is the one the answer names;
+//   - an error has a reason, an offset within the input and the line and column of that
+//     offset; an accepted clause has neither;
+//   - a lexical error lies at a byte that begins no token (a backslash only when no line feed
+//     follows it);
+//   - consumed lies past the offending byte or token and within the input, and ends at a line
+//     feed or at the end of the input.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/fuzz_support.h"
+#include "seqval/seqval.h"
+
+namespace {
+
+bool never_starts_token(unsigned char c) {
+  if (c <= 0x08 || (c >= 0x0b && c <= 0x1f) || c >= 0x7f) return true;
+  switch (c) {
+    case '"': case '#': case '$': case ':': case ';': case '[': case ']': case '_':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Diagnosis re-runs the check a few dozen times; long inputs add time, not paths.
+  if (size > 4096) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const seqval::Outcome o = seqval::check(input);
+  const seqval::clause_result r = seqval::check_clause(input);
+  FUZZ_CHECK(r.text == o.out, input, r.text + " | " + o.out);
+  const seqval::clause_kind kind = o.out == "Lexicographical error!"
+                                       ? seqval::clause_kind::lexical_error
+                                   : o.out == "Syntactical error!" ? seqval::clause_kind::syntax_error
+                                                                   : seqval::clause_kind::accepted;
+  FUZZ_CHECK(r.kind == kind, input, r.text);
+  FUZZ_CHECK(r.consumed <= size, input, std::to_string(r.consumed));
+  FUZZ_CHECK(r.consumed == size || (r.consumed > 0 && input[r.consumed - 1] == '\n'), input,
+             std::to_string(r.consumed));
+  if (kind == seqval::clause_kind::accepted) {
+    FUZZ_CHECK(r.line == 0 && r.column == 0 && r.reason.empty(), input, r.reason);
+    return 0;
+  }
+  FUZZ_CHECK(!r.reason.empty() && r.offset <= size, input, std::to_string(r.offset));
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < r.offset; ++i) {
+    if (input[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  FUZZ_CHECK(r.line == line && r.column == column, input,
+             std::to_string(r.line) + ":" + std::to_string(r.column));
+  if (kind == seqval::clause_kind::lexical_error) {
+    FUZZ_CHECK(r.offset < size, input, r.reason);
+    const unsigned char c = static_cast<unsigned char>(input[r.offset]);
+    const bool bad = never_starts_token(c) ||
+                     (c == '\\' && (r.offset + 1 == size || input[r.offset + 1] != '\n'));
+    FUZZ_CHECK(bad, input, r.reason);
+    FUZZ_CHECK(r.consumed > r.offset, input, r.reason);
+  } else {
+    FUZZ_CHECK(r.consumed >= r.offset, input, r.reason);
+  }
+  return 0;
+}

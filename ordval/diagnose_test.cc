@@ -1,0 +1,166 @@
+#include "ordval/diagnose.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ordval/ordval.h"
+
+namespace ordval {
+namespace {
+
+// The report, written back from the data alone.
+std::string report_from(const signature_result& r) {
+  std::string out = "{ {";
+  for (const line_outcome& l : r.lines)
+    if (!l.message.empty()) out += " { " + std::to_string(l.line_no) + " " + l.message + "}";
+  out += "} {";
+  for (const table_entry& e : r.table) {
+    out += " { " + e.name + " {";
+    for (const std::string& n : e.equivalents) out += " " + n;
+    out += "} {";
+    for (const std::string& n : e.lower) out += " " + n;
+    out += "} }";
+  }
+  return out + "} }\n";
+}
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The data hold everything the report shows, in its order: written back, it is the report.
+TEST(CheckSignature, DataGiveTheReport) {
+  std::vector<std::string> inputs = {
+      "[a > b]\n[b > a]\n[= > a]\n[a > c] c\n[a # b]\n[]\n",
+      "[-> > a]\n[]\n",
+      "[a > =]\n[]\n",
+      "[e > a = b]\n[c = a]\n[]\n",
+      "[a = c]\n[b = d]\n[b > a]\n[]\n",
+      "[]\n",
+  };
+  for (const auto& entry : std::filesystem::directory_iterator(ORDVAL_EXAMPLES_DIR))
+    if (entry.path().extension() == ".in") inputs.push_back(slurp(entry.path()));
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input.substr(0, 200));
+    const signature_result r = check_signature(input);
+    ASSERT_EQ(r.kind, signature_kind::accepted);
+    EXPECT_EQ(report_from(r), check(input).out);
+  }
+}
+
+TEST(CheckSignature, TheArrowIsOneName) {
+  const signature_result r = check_signature("[-> > a]\n[]\n");
+  ASSERT_EQ(r.table.size(), 1u);
+  EXPECT_EQ(r.table[0].name, " -> ");
+  EXPECT_EQ(r.table[0].lower, std::vector<std::string>{"a"});
+}
+
+struct line_case {
+  const char* input;     // a failing first line, then the end line
+  line_kind kind;
+  std::size_t column;
+  const char* reason_part;
+};
+
+TEST(CheckSignature, EachFailureHasItsKindColumnAndReason) {
+  const std::vector<line_case> cases = {
+      {"[xor > and]\n[]\n", line_kind::lexical_error, 2, "cannot begin with 'x'"},
+      {"[a > Y]\n[]\n", line_kind::lexical_error, 6, "cannot begin with 'Y'"},
+      {"[a > _b]\n[]\n", line_kind::lexical_error, 6, "cannot begin with '_'"},
+      {"[a > b]\r\n[]\n", line_kind::lexical_error, 8, "carriage return"},
+      {"[\xc3\xa9]\n[]\n", line_kind::lexical_error, 2, "byte 0xC3"},
+      {"[a # b]\n[]\n", line_kind::lexical_error, 4, "'#' begins no token"},
+      {"[a > ]\n[]\n", line_kind::syntax_error, 6,
+       "unexpected ']'; expected a name or '(' after '>'"},
+      {"\n[]\n", line_kind::syntax_error, 1, "expected '[' at the start of the line"},
+      {"[a > b\n[]\n", line_kind::syntax_error, 7, "unexpected end of line"},
+      {"[a (b)]\n[]\n", line_kind::syntax_error, 4, "unexpected '('"},
+      {"[a > c] c\n[]\n", line_kind::syntax_error, 9, "expected the end of the line after ']'"},
+      {"[a > a]\n[]\n", line_kind::cycle, 2, "the cycle a > a;"},
+      {"[= > a]\n[]\n", line_kind::not_minimal, 6, "'a' lie below it (= > a)"},
+      {"[a = =]\n[]\n", line_kind::not_minimal, 2, "'a' equivalent to it (= = a)"},
+  };
+  for (const line_case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const signature_result r = check_signature(c.input);
+    ASSERT_EQ(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[0].kind, c.kind);
+    EXPECT_EQ(r.lines[0].column, c.column);
+    EXPECT_NE(r.lines[0].reason.find(c.reason_part), std::string::npos) << r.lines[0].reason;
+    EXPECT_EQ(r.lines[1].kind, line_kind::end);
+  }
+}
+
+// A cycle is traced through the relations of the lines kept, in order, equivalences included;
+// lines that were rolled back take no part.
+TEST(CheckSignature, CycleIsNamedInOrder) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"[a > b]\n[b > a]\n[]\n", "a > b > a"},
+      {"[a > b]\n[b > c]\n[c > d]\n[d > a]\n[]\n", "c > d > a > b > c"},
+      {"[c > d]\n[a b > c]\n[d = a]\n[]\n", "c > d = a > c"},
+      {"[a > b]\n[b > a]\n[b > c]\n[c > a]\n[]\n", "c > a > b > c"},
+      {"[a > b]\n[a = b]\n[]\n", "b = a > b"},
+  };
+  for (const auto& [input, path] : cases) {
+    SCOPED_TRACE(input);
+    const signature_result r = check_signature(input);
+    const line_outcome& last = r.lines[r.lines.size() - 2];
+    EXPECT_EQ(last.kind, line_kind::cycle);
+    EXPECT_NE(last.reason.find("the cycle " + path + ";"), std::string::npos) << last.reason;
+  }
+}
+
+TEST(CheckSignature, LinesAndConsumed) {
+  const signature_result r = check_signature("[a > b]\n\n[]\n[c]\n");
+  ASSERT_EQ(r.lines.size(), 3u);
+  EXPECT_EQ(r.lines[0].kind, line_kind::accepted);
+  EXPECT_EQ(r.lines[1].kind, line_kind::syntax_error);
+  EXPECT_EQ(r.lines[1].message, "\"Syntactical error!\"");
+  EXPECT_EQ(r.lines[2].kind, line_kind::end);
+  for (std::size_t i = 0; i < r.lines.size(); ++i)
+    EXPECT_EQ(r.lines[i].line_no, static_cast<long long>(i));
+  EXPECT_EQ(r.consumed, 12u);
+  EXPECT_EQ(check_signature("[]").consumed, 2u);
+}
+
+TEST(CheckSignature, InputEndedEarlyIsFatalWithTheFailedLines) {
+  const signature_result r = check_signature("[a > b]\r\n[]\r\n");
+  EXPECT_EQ(r.kind, signature_kind::fatal);
+  EXPECT_EQ(r.fatal, "Fatal error: exception End_of_file");
+  EXPECT_NE(r.reason.find("before the end line"), std::string::npos);
+  EXPECT_NE(r.reason.find("CR LF"), std::string::npos);
+  ASSERT_EQ(r.lines.size(), 2u);
+  EXPECT_EQ(r.lines[0].kind, line_kind::lexical_error);
+  EXPECT_EQ(r.lines[1].kind, line_kind::lexical_error);
+  EXPECT_TRUE(r.table.empty());
+  EXPECT_EQ(r.consumed, 13u);
+
+  const signature_result empty = check_signature("");
+  EXPECT_EQ(empty.kind, signature_kind::fatal);
+  EXPECT_TRUE(empty.lines.empty());
+  EXPECT_EQ(empty.reason.find("CR LF"), std::string::npos);
+}
+
+TEST(EndPosition, IsJustPastTheLastByte) {
+  EXPECT_EQ(end_position("").line, 1u);
+  EXPECT_EQ(end_position("[a]").column, 4u);
+  EXPECT_EQ(end_position("[a]\n").line, 2u);
+  EXPECT_EQ(end_position("[a]\n").column, 1u);
+}
+
+TEST(CrlfNote, OnlyWhenALineEndsInCrLf) {
+  EXPECT_TRUE(crlf_note("[a]\n[]\n").empty());
+  EXPECT_FALSE(crlf_note("[a]\r\n").empty());
+  EXPECT_FALSE(crlf_note("[]\r").empty());
+}
+
+}  // namespace
+}  // namespace ordval
