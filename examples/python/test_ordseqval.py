@@ -36,8 +36,9 @@ SEQVAL_INPUTS = [
 ]
 
 
-def run(program: str, data: bytes):
-    done = subprocess.run([os.environ[program]], input=data, capture_output=True, check=False)
+def run(program: str, data: bytes, *arguments: str):
+    done = subprocess.run([os.environ[program], *arguments], input=data, capture_output=True,
+                          check=False)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -99,6 +100,20 @@ class Clauses(unittest.TestCase):
                 self.assertEqual(clause.column, clause.offset - (before.rfind(b"\n") + 1) + 1)
                 self.assertNotEqual(clause.reason, "")
 
+    def test_positions_and_reasons_are_the_programs_explanations(self):
+        errors = 0
+        for data in self.cases():
+            clause = ordseqval.check_clause(data)
+            if clause.kind not in ("lexical_error", "syntax_error"):
+                continue
+            errors += 1
+            with self.subTest(data=data):
+                _, out, err = run("SEQVAL_PROGRAM", data, "--explain")
+                self.assertEqual(out, clause.text.encode())
+                self.assertEqual(err.decode("utf-8", "surrogateescape"),
+                                 f"<stdin>:{clause.line}:{clause.column}: error: {clause.reason}\n")
+        self.assertGreater(errors, 2)
+
     def test_text_and_bytes_are_the_same_input(self):
         self.assertEqual(ordseqval.check_clause("p(X) => q(X)\n"),
                          ordseqval.check_clause(b"p(X) => q(X)\n"))
@@ -128,6 +143,20 @@ class Signatures(unittest.TestCase):
                     self.assertEqual((status, out, err), (0, report(signature), b""))
                     self.assertEqual(signature.lines[-1].kind, "end")
         self.assertEqual(kinds, set(ordseqval._LINE_KINDS.values()))
+
+    def test_positions_and_reasons_are_the_programs_explanations(self):
+        for data in self.cases():
+            signature = ordseqval.check_signature(data)
+            with self.subTest(data=data):
+                _, _, err = run("ORDVAL_PROGRAM", data, "--explain")
+                diagnostics = err.decode("utf-8", "surrogateescape").splitlines()
+                if signature.kind == "fatal":
+                    self.assertEqual(diagnostics[0], signature.fatal)
+                    self.assertTrue(diagnostics[-1].endswith(f": error: {signature.reason}"))
+                    continue
+                self.assertEqual(diagnostics,
+                                 [f"<stdin>:{line.line_no + 1}:{line.column}: error: {line.reason}"
+                                  for line in signature.failed])
 
     def test_lines_in_order_with_positions_on_the_line(self):
         for data in self.cases():
