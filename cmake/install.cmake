@@ -1,48 +1,100 @@
 # Installation and packaging. `cmake --install` puts the two programs in bin/ with their manual
-# pages in share/man/man1/, and each program's run as a static library with one public header:
-# libordval.a with <ordval/ordval.h>, libseqval.a with <seqval/seqval.h>. Other projects find the
-# libraries with find_package(validators) (imported targets validators::ordval and
-# validators::seqval) or with pkg-config (ordval.pc, seqval.pc). `cpack` makes a Debian package
-# of the same tree.
+# pages in share/man/man1/, and each program's check as a library, static and shared, with its
+# public headers: libordval.a and libordval.so.N with <ordval/ordval.h> (C++),
+# <ordval/ordval_c.h> (C) and <ordval/version.h>, and the same for seqval. Other projects find
+# them with find_package(ordseqval) (imported targets ordseqval::ordval and ordseqval::seqval,
+# static, and ordseqval::ordval_shared and ordseqval::seqval_shared) or with pkg-config
+# (ordval.pc and seqval.pc for the shared libraries, ordval-static.pc and seqval-static.pc for
+# the static ones). `cpack` makes two Debian packages of the same tree: the programs with the
+# shared libraries, and a -dev package with what building against them takes.
 #
 # Included before the program directories: they call validators_install_program() and
 # validators_install_library() at their end.
+
+# Debian and its derivatives keep libraries in the multiarch directory, under /usr as under
+# /usr/local; elsewhere GNUInstallDirs chooses.
+if(NOT DEFINED CMAKE_INSTALL_LIBDIR AND CMAKE_LIBRARY_ARCHITECTURE)
+  set(CMAKE_INSTALL_LIBDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}"
+      CACHE PATH "Object code libraries (LIBDIR)")
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(VALIDATORS_MAINTAINER "ordval and seqval maintainers <validators@example.org>"
-    CACHE STRING "Maintainer field of the Debian package")
+set(VALIDATORS_MAINTAINER "ordseqval maintainers <ordseqval@example.org>"
+    CACHE STRING "Maintainer field of the Debian packages")
 
-set(validators_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/validators)
+set(validators_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${PROJECT_NAME})
 set(validators_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The packages: the programs with the shared libraries, and the -dev package.
+set(validators_runtime_package ${PROJECT_NAME})
+set(validators_dev_package ${PROJECT_NAME}-dev)
 
-# The program `name` in bin/ and its manual page docs/<name>.1, compressed as Debian wants it.
+# The program `name` in bin/ and its manual page docs/<name>.1, which takes the project's name
+# and version, compressed as Debian wants it.
 function(validators_install_program name)
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  set(page ${PROJECT_SOURCE_DIR}/docs/${name}.1)
-  set(packed ${PROJECT_BINARY_DIR}/man/${name}.1.gz)
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  set(page ${PROJECT_BINARY_DIR}/man/${name}.1)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/${name}.1 ${page} @ONLY)
+  set(packed ${page}.gz)
   add_custom_command(OUTPUT ${packed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
     COMMAND gzip -9 -n -c ${page} > ${packed}
     DEPENDS ${page}
     COMMENT "Compressing the manual page of ${name}")
   add_custom_target(${name}_man ALL DEPENDS ${packed})
-  install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT runtime)
 endfunction()
 
-# The static library `target`, installed as lib<name>.a with the public header `header` (in the
-# calling directory) as include/<name>/<header>, exported as validators::<name>, with <name>.pc.
-function(validators_install_library target name header)
+# The pkg-config file `file` for a library at `libs`, found from where the file lies, so that a
+# tree unpacked or installed under DESTDIR works where it lies.
+function(validators_pkgconfig file name description libs)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+    set(prefix "${CMAKE_INSTALL_PREFIX}")
+    set(libdir "${CMAKE_INSTALL_FULL_LIBDIR}")
+    set(includedir "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+  else()
+    file(RELATIVE_PATH up "/${validators_pkgconfig_dir}" "/")
+    string(REGEX REPLACE "/$" "" up "${up}")
+    set(prefix "\${pcfiledir}/${up}")
+    set(libdir "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+    set(includedir "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+  endif()
+  set(pc ${PROJECT_BINARY_DIR}/pkgconfig/${file}.pc)
+  file(CONFIGURE OUTPUT ${pc} @ONLY CONTENT [[
+prefix=@prefix@
+libdir=@libdir@
+includedir=@includedir@
+
+Name: @file@
+Description: @description@
+Version: @PROJECT_VERSION@
+Cflags: -I${includedir}
+Libs: @libs@
+]])
+  install(FILES ${pc} DESTINATION ${validators_pkgconfig_dir} COMPONENT dev)
+endfunction()
+
+# The library `name` built from the static library `target`, in two forms:
+#   lib<name>.a, exported as ordseqval::<name>, with <name>-static.pc;
+#   lib<name>.so.<major>, exported as ordseqval::<name>_shared, with <name>.pc: the whole of the
+#   static library, of which it exports only what the public headers declare. The symbols of
+#   the public headers carry default visibility and everything else is compiled hidden; the
+#   version script `EXPORTS` keeps what the C++ library's templates would add out of the
+#   dynamic symbol table.
+# Both have the public headers `HEADERS` (paths), installed as include/<name>/.
+function(validators_install_library target name)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "EXPORTS" "HEADERS")
+  set(shared ${name}_shared)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME ${name}
     EXPORT_NAME ${name}
-    PUBLIC_HEADER ${header}
     # Callers link position-independent executables (the default on Debian), whatever compiler
-    # built the library.
-    POSITION_INDEPENDENT_CODE ON)
+    # built the library; the shared library is made of the same objects.
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
 
   # The include directories given so far are source directories, right for the build tree only;
-  # there callers also reach the public header as <name/header> from the top of the tree. The
+  # there callers also reach the public headers as <name/header> from the top of the tree. The
   # installed library is found under include/, added by install(TARGETS ... INCLUDES) below.
   get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
   set(build_dirs "")
@@ -55,92 +107,153 @@ function(validators_install_library target name header)
   set_property(TARGET ${target} PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${build_dirs})
   target_compile_features(${target} INTERFACE cxx_std_17)
 
-  set(libs "-L\${libdir} -l${name}")
+  # A shared library needs a source of its own; all its code comes from the static one.
+  set(unit ${CMAKE_CURRENT_BINARY_DIR}/${shared}.c)
+  file(CONFIGURE OUTPUT ${unit} CONTENT
+       "/* lib${name}.so is the whole of lib${name}.a. */\ntypedef int ${shared}_unit;\n")
+  add_library(${shared} SHARED ${unit})
+  target_link_libraries(${shared} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
+  set_target_properties(${shared} PROPERTIES
+    OUTPUT_NAME ${name}
+    EXPORT_NAME ${shared}
+    LINKER_LANGUAGE CXX
+    # Both shared libraries side by side in the build tree, as once installed.
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    C_VISIBILITY_PRESET hidden
+    LINK_DEPENDS ${arg_EXPORTS})
+  set_property(TARGET ${shared} PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${build_dirs})
+  target_compile_features(${shared} INTERFACE cxx_std_17)
+  target_link_options(${shared} PRIVATE
+    LINKER:--version-script=${arg_EXPORTS} LINKER:-z,relro LINKER:-z,now)
+  if(NOT VALIDATORS_SANITIZE)
+    # Every symbol resolved at link time; instrumented code leaves the sanitizer runtime's to
+    # the program that loads it.
+    target_link_options(${shared} PRIVATE LINKER:--no-undefined)
+  endif()
+
+  set(static_libs "\${libdir}/lib${name}.a -lstdc++ -lm")
   if(VALIDATORS_SANITIZE)
     # Instrumented objects need the sanitizer runtimes in every program that links them.
     target_link_options(${target} INTERFACE -fsanitize=address,undefined)
-    string(APPEND libs " -fsanitize=address,undefined")
+    target_link_options(${shared} INTERFACE -fsanitize=address,undefined)
+    string(APPEND static_libs " -fsanitize=address,undefined")
   endif()
 
-  install(TARGETS ${target} EXPORT validators-targets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name}
+  install(TARGETS ${target} EXPORT ${PROJECT_NAME}-targets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(TARGETS ${shared} EXPORT ${PROJECT_NAME}-targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES ${arg_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name} COMPONENT dev)
 
-  # The .pc file finds the tree from its own place, so that a tree unpacked or installed under
-  # DESTDIR works where it lies.
-  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
-    set(prefix "${CMAKE_INSTALL_PREFIX}")
-    set(libdir "${CMAKE_INSTALL_FULL_LIBDIR}")
-    set(includedir "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
-  else()
-    file(RELATIVE_PATH up "/${validators_pkgconfig_dir}" "/")
-    string(REGEX REPLACE "/$" "" up "${up}")
-    set(prefix "\${pcfiledir}/${up}")
-    set(libdir "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
-    set(includedir "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
-  endif()
-  set(pc ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc)
-  file(CONFIGURE OUTPUT ${pc} @ONLY CONTENT [[
-prefix=@prefix@
-libdir=@libdir@
-includedir=@includedir@
-
-Name: @name@
-Description: The @name@ check as a library: @name@::check and @name@::run_fds
-Version: @PROJECT_VERSION@
-Cflags: -I${includedir}
-Libs: @libs@
-]])
-  install(FILES ${pc} DESTINATION ${validators_pkgconfig_dir})
+  validators_pkgconfig(${name} ${name} "The ${name} check as a shared library, for C and C++"
+                       "-L\${libdir} -l${name}")
+  validators_pkgconfig(${name}-static ${name}
+                       "The ${name} check as a static library, for C and C++" "${static_libs}")
 endfunction()
 
-# find_package(validators [COMPONENTS ordval seqval]).
-install(EXPORT validators-targets
-  NAMESPACE validators::
-  FILE validators-targets.cmake
-  DESTINATION ${validators_cmake_dir})
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/validators-config.cmake @ONLY CONTENT [[
-# The static libraries validators::ordval and validators::seqval; the components are their names.
-include("${CMAKE_CURRENT_LIST_DIR}/validators-targets.cmake")
-foreach(_validators_component IN LISTS validators_FIND_COMPONENTS)
-  if(TARGET validators::${_validators_component})
-    set(validators_${_validators_component}_FOUND TRUE)
+# find_package(ordseqval [COMPONENTS ordval seqval]).
+install(EXPORT ${PROJECT_NAME}-targets
+  NAMESPACE ${PROJECT_NAME}::
+  FILE ${PROJECT_NAME}-targets.cmake
+  DESTINATION ${validators_cmake_dir}
+  COMPONENT dev)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/${PROJECT_NAME}-config.cmake @ONLY CONTENT [[
+# The libraries of ordval and seqval: @PROJECT_NAME@::ordval and @PROJECT_NAME@::seqval (static),
+# @PROJECT_NAME@::ordval_shared and @PROJECT_NAME@::seqval_shared. The components are ordval and
+# seqval.
+include("${CMAKE_CURRENT_LIST_DIR}/@PROJECT_NAME@-targets.cmake")
+foreach(_@PROJECT_NAME@_component IN LISTS @PROJECT_NAME@_FIND_COMPONENTS)
+  if(TARGET @PROJECT_NAME@::${_@PROJECT_NAME@_component})
+    set(@PROJECT_NAME@_${_@PROJECT_NAME@_component}_FOUND TRUE)
   else()
-    set(validators_${_validators_component}_FOUND FALSE)
-    if(validators_FIND_REQUIRED_${_validators_component})
-      set(validators_FOUND FALSE)
-      set(validators_NOT_FOUND_MESSAGE
-          "no component ${_validators_component}: the components are ordval and seqval")
+    set(@PROJECT_NAME@_${_@PROJECT_NAME@_component}_FOUND FALSE)
+    if(@PROJECT_NAME@_FIND_REQUIRED_${_@PROJECT_NAME@_component})
+      set(@PROJECT_NAME@_FOUND FALSE)
+      set(@PROJECT_NAME@_NOT_FOUND_MESSAGE
+          "no component ${_@PROJECT_NAME@_component}: the components are ordval and seqval")
     endif()
   endif()
 endforeach()
-unset(_validators_component)
+unset(_@PROJECT_NAME@_component)
 ]])
-write_basic_package_version_file(${PROJECT_BINARY_DIR}/validators-config-version.cmake
-  COMPATIBILITY SameMinorVersion)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/${PROJECT_NAME}-config-version.cmake
+  COMPATIBILITY SameMajorVersion)
 install(FILES
-  ${PROJECT_BINARY_DIR}/validators-config.cmake
-  ${PROJECT_BINARY_DIR}/validators-config-version.cmake
-  DESTINATION ${validators_cmake_dir})
+  ${PROJECT_BINARY_DIR}/${PROJECT_NAME}-config.cmake
+  ${PROJECT_BINARY_DIR}/${PROJECT_NAME}-config-version.cmake
+  DESTINATION ${validators_cmake_dir}
+  COMPONENT dev)
 
-# The Debian package: everything above in one package, its run-time dependencies computed by
-# dpkg-shlibdeps from the programs.
-set(CPACK_PACKAGE_NAME validators)
+# Each package's documentation directory holds the licence in Debian's machine-readable
+# copyright format, made from LICENSE, and the Debian changelog, compressed.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" _ "${licence}")
+set(copyright_holder "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^.*Copyright \\(c\\) [^\n]*\n\n" "" licence_text "${licence}")
+string(REGEX REPLACE "\n+$" "" licence_text "${licence_text}")
+string(REGEX REPLACE "\n\n" "\n.\n" licence_text "${licence_text}")
+string(REGEX REPLACE "\n" "\n " licence_text " ${licence_text}")
+set(copyright_file ${PROJECT_BINARY_DIR}/doc/copyright)
+file(CONFIGURE OUTPUT ${copyright_file} @ONLY CONTENT [[
+Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: @PROJECT_NAME@
+Upstream-Contact: @VALIDATORS_MAINTAINER@
+
+Files: *
+Copyright: @copyright_holder@
+License: Expat
+
+License: Expat
+@licence_text@
+]])
+set(changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+set(changelog_packed ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${changelog_packed}
+  COMMAND gzip -9 -n -c ${changelog} > ${changelog_packed}
+  DEPENDS ${changelog}
+  COMMENT "Compressing the changelog")
+add_custom_target(validators_changelog ALL DEPENDS ${changelog_packed})
+install(FILES ${copyright_file} ${changelog_packed}
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${validators_runtime_package} COMPONENT runtime)
+install(FILES ${copyright_file} ${changelog_packed}
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${validators_dev_package} COMPONENT dev)
+
+# The Debian packages, stripped, with their run-time dependencies computed by dpkg-shlibdeps and
+# a shlibs file for the packages built against the shared libraries.
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_CONTACT "${VALIDATORS_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Each package's description below starts with its own summary line; an empty common summary
+# keeps CPack from putting the project's in front of them.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_GENERATOR DEB)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime dev)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VALIDATORS_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The summary line comes from the project's description; this is the extended description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${validators_runtime_package})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# The loader's cache is refreshed by a trigger rather than by maintainer scripts.
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${validators_dev_package})
+set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${validators_runtime_package} (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${PROJECT_DESCRIPTION}
 ordval checks precedence declarations over operator names and prints the
 lines that failed with the final operator table; seqval checks one
 conditional clause and prints it in canonical form. Both read standard
 input and write one machine-readable answer to standard output.
 
-The package also holds both checks as static C++ libraries with their
-headers, CMake package files and pkg-config files.")
+The package also holds both checks as shared libraries, libordval and
+libseqval, with a C interface that other languages can call.")
+set(CPACK_DEBIAN_DEV_DESCRIPTION "${PROJECT_DESCRIPTION} (development files)
+The headers of the libraries of ordval and seqval, for C and C++, their
+static libraries, and their CMake package and pkg-config files.")
 include(CPack)

@@ -30,6 +30,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "ordval/ordval.h"
+#include "ordval/run.h"  // run_fds with its read seam
 
 namespace {
 

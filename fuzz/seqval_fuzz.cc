@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "seqval/run.h"  // run_fds with its read seam
 #include "seqval/seqval.h"
 
 namespace {

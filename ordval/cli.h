@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "ordval/ordval.h"
+#include "ordval/run.h"  // ReadFn, the read seam
 
 namespace ordval {
 

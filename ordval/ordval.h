@@ -5,13 +5,17 @@
 // one another in one process and may run at the same time in different threads.
 #pragma once
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ordval/version.h"  // ORDVAL_VERSION, the same string as version()
+
+// Marks what the shared library exports; everything else in it stays hidden.
+#ifndef ORDVAL_API
+#define ORDVAL_API __attribute__((visibility("default")))
+#endif
 
 namespace ordval {
 
@@ -24,17 +28,14 @@ struct Outcome {
 };
 
 // One whole run over input bytes held in memory, with its own state.
-Outcome check(std::string_view input);
-
-// Signature of read(2); a seam for tests.
-using ReadFn = ssize_t (*)(int fd, void* buf, std::size_t n);
+ORDVAL_API Outcome check(std::string_view input);
 
 // One whole run over file descriptors: reads in_fd, writes the report to out_fd or the fatal
 // line to err_fd, and returns the exit status (0, or 2 on the fatal path).
-int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn = ::read);
+ORDVAL_API int run_fds(int in_fd, int out_fd, int err_fd);
 
 // The version of this build, the same string as the package's and the programs'.
-const char* version();
+ORDVAL_API const char* version();
 
 // The same check as data, so that no caller parses the report.
 
@@ -70,6 +71,6 @@ struct signature_result {
 // Checks the signature at the start of `input`, as the program would on standard input: the
 // same lines fail with the same messages and the table is the one the report prints. A fatal
 // result (the input ended before the end line) has no table. Keeps no state between calls.
-signature_result check_signature(std::string_view input);
+ORDVAL_API signature_result check_signature(std::string_view input);
 
 }  // namespace ordval

@@ -230,4 +230,6 @@ int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn) {
   return o.status;
 }
 
+int run_fds(int in_fd, int out_fd, int err_fd) { return run_fds(in_fd, out_fd, err_fd, ::read); }
+
 }  // namespace ordval

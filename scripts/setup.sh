@@ -19,6 +19,8 @@ clang++:clang
 mandoc:mandoc
 pkg-config:pkgconf
 dpkg-shlibdeps:dpkg-dev
+lintian:lintian
+python3:python3
 "
 
 missing=""

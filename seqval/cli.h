@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "run.h"  // ReadFn, the read seam
 #include "seqval.h"
 
 namespace seqval {

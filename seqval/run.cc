@@ -123,4 +123,6 @@ int run_fds_with(int in_fd, int out_fd, int err_fd, ReadFn read_fn, Engine engin
       [&](std::string_view line) { write_all(err_fd, line); });
 }
 
+int run_fds(int in_fd, int out_fd, int err_fd) { return run_fds(in_fd, out_fd, err_fd, ::read); }
+
 }  // namespace seqval

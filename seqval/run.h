@@ -7,9 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "lexer_clause.h"
 #include "seqval.h"
 
 namespace seqval {
+
+// run_fds of the public header, reading in_fd through `read_fn`, the seam through which tests
+// stand in for the system.
+int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn);
 
 class scan_buffer;
 class Renderer;

@@ -5,12 +5,16 @@
 // may follow one another in one process and may run at the same time in different threads.
 #pragma once
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "seqval/version.h"  // SEQVAL_VERSION, the same string as version()
+
+// Marks what the shared library exports; everything else in it stays hidden.
+#ifndef SEQVAL_API
+#define SEQVAL_API __attribute__((visibility("default")))
+#endif
 
 namespace seqval {
 
@@ -21,21 +25,17 @@ struct Outcome {
   std::string err;
 };
 
-// Reads up to n bytes from fd with the contract of read(2); the seam through which tests stand in
-// for the system.
-using ReadFn = ssize_t (*)(int fd, void* buf, size_t n);
-
 // Validates the clause at the start of `input` and returns the answer the program would give for
 // it on standard input. Keeps no state between calls.
-Outcome check(std::string_view input);
+SEQVAL_API Outcome check(std::string_view input);
 
-// The program: validates the clause on `in_fd` (read on demand through `read_fn`), writes the
-// answer to `out_fd` as soon as the clause has been parsed, and returns the exit status: 0, or 2
-// after writing the fatal-error line to `err_fd` when reading or writing failed.
-int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn = ::read);
+// The program: validates the clause on `in_fd` (read on demand), writes the answer to `out_fd` as
+// soon as the clause has been parsed, and returns the exit status: 0, or 2 after writing the
+// fatal-error line to `err_fd` when reading or writing failed.
+SEQVAL_API int run_fds(int in_fd, int out_fd, int err_fd);
 
 // The version of this build, the same string as the package's and the programs'.
-const char* version();
+SEQVAL_API const char* version();
 
 // The same check as data, so that no caller compares answer texts.
 
@@ -56,6 +56,6 @@ struct clause_result {
 
 // Checks the clause at the start of `input`, as the program would on standard input. Keeps no
 // state between calls.
-clause_result check_clause(std::string_view input);
+SEQVAL_API clause_result check_clause(std::string_view input);
 
 }  // namespace seqval

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ordval/ordval.h"
+#include "ordval/run.h"  // run_fds with its read seam
 #include "spawn.h"
 
 namespace {

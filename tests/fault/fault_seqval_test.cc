@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "seqval/run.h"  // run_fds with its read seam
 #include "seqval/seqval.h"
 #include "spawn.h"
 

@@ -2,6 +2,7 @@
 # Installs the build tree with `cmake --install` under DESTDIR with a chosen prefix, checks what
 # lands where (and that nothing else does), and runs the installed programs on the examples.
 # Usage: install_tree.sh BUILD_DIR SOURCE_DIR DESTDIR PREFIX BINDIR LIBDIR INCLUDEDIR MANDIR
+#        DATAROOTDIR
 # Environment: CMAKE.
 set -eu
 build_dir=$1
@@ -12,46 +13,70 @@ bindir=$5
 libdir=$6
 includedir=$7
 mandir=$8
+datarootdir=$9
 here=$(dirname "$0")
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
+project=$(cache CMAKE_PROJECT_NAME)
+version=$(cache CMAKE_PROJECT_VERSION)
+major=${version%%.*}
 
 rm -rf "$destdir"
 DESTDIR=$destdir "$CMAKE" --install "$build_dir" --prefix "$prefix" > /dev/null
 root=$destdir$prefix
 
-# Exactly these files, nothing more (the internal headers in particular stay out).
-cat > "$destdir.expected" <<LIST
-$bindir/ordval
-$bindir/seqval
-$includedir/ordval/ordval.h
-$includedir/seqval/seqval.h
-$libdir/cmake/validators/validators-config-version.cmake
-$libdir/cmake/validators/validators-config.cmake
-$libdir/cmake/validators/validators-targets-BUILD.cmake
-$libdir/cmake/validators/validators-targets.cmake
-$libdir/libordval.a
-$libdir/libseqval.a
-$libdir/pkgconfig/ordval.pc
-$libdir/pkgconfig/seqval.pc
-$mandir/man1/ordval.1.gz
-$mandir/man1/seqval.1.gz
+# Exactly these files and links, nothing more (the internal headers in particular stay out).
+{
+  for name in ordval seqval; do
+    cat <<LIST
+$bindir/$name
+$includedir/$name/$name.h
+$includedir/$name/${name}_c.h
+$includedir/$name/version.h
+$libdir/lib$name.a
+$libdir/lib$name.so
+$libdir/lib$name.so.$major
+$libdir/lib$name.so.$version
+$libdir/pkgconfig/$name.pc
+$libdir/pkgconfig/$name-static.pc
+$mandir/man1/$name.1.gz
 LIST
-build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_dir/CMakeCache.txt" | tr 'A-Z' 'a-z')
+  done
+  for file in config-version config targets-BUILD targets; do
+    echo "$libdir/cmake/$project/$project-$file.cmake"
+  done
+  for package in "$project" "$project-dev"; do
+    echo "$datarootdir/doc/$package/changelog.gz"
+    echo "$datarootdir/doc/$package/copyright"
+  done
+} > "$destdir.expected"
+build_type=$(cache CMAKE_BUILD_TYPE | tr 'A-Z' 'a-z')
 sed -i "s/BUILD/${build_type:-noconfig}/" "$destdir.expected"
 sort -o "$destdir.expected" "$destdir.expected"
-(cd "$root" && find . -type f | sed 's|^\./||' | sort) > "$destdir.actual"
+(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort) > "$destdir.actual"
 if ! cmp -s "$destdir.expected" "$destdir.actual"; then
   echo "FAIL: installed files differ from the expected list"
   diff "$destdir.expected" "$destdir.actual" || true
   exit 1
 fi
-if [ "$(cd "$destdir" && find . -type f | wc -l)" -ne "$(wc -l < "$destdir.expected")" ]; then
+if [ "$(cd "$destdir" && find . -type f -o -type l | wc -l)" -ne "$(wc -l < "$destdir.expected")" ]; then
   echo "FAIL: files installed outside $prefix"
   exit 1
 fi
 
 for program in ordval seqval; do
   [ -x "$root/$bindir/$program" ] || { echo "FAIL: $program is not executable"; exit 1; }
-  gzip -dc "$root/$mandir/man1/$program.1.gz" | cmp -s - "$source_dir/docs/$program.1" ||
-    { echo "FAIL: the installed manual page of $program is not docs/$program.1"; exit 1; }
+  sh "$here/man_page.sh" "$root/$mandir/man1/$program.1.gz" "$source_dir/docs/$program.1" \
+    "$project" "$version"
   sh "$here/examples.sh" "$root/$bindir/$program" "$source_dir/examples/$program"
+  [ "$("$root/$bindir/$program" --version)" = "$program $version" ] ||
+    { echo "FAIL: $program --version does not say $program $version"; exit 1; }
+  # The links of the shared library: the name that the linker takes, to the one that programs
+  # load (the SONAME), to the file.
+  [ "$(readlink "$root/$libdir/lib$program.so")" = "lib$program.so.$major" ] &&
+    [ "$(readlink "$root/$libdir/lib$program.so.$major")" = "lib$program.so.$version" ] ||
+    { echo "FAIL: the links of lib$program.so"; exit 1; }
+  sh "$here/exports.sh" "$root/$libdir/lib$program.so.$major" "$root/$includedir/$program" \
+    "$program"
 done
+sh "$here/licence.sh" "$source_dir" "$project" "$version" \
+  "$root/$datarootdir/doc/$project" "$root/$datarootdir/doc/$project-dev"

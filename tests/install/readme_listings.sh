@@ -1,6 +1,6 @@
 #!/bin/sh
-# The README's C++ and CMake listings are the files of examples/library, byte for byte, so that
-# what the README shows is what the install tests build and run.
+# The README's C++, C and CMake listings are the files of examples/library, byte for byte, so
+# that what the README shows is what the install tests build and run.
 # Usage: readme_listings.sh SOURCE_DIR
 set -eu
 source_dir=$1
@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 failed=0
-for pair in cpp:clauses.cc cmake:CMakeLists.txt; do
+for pair in cpp:clauses.cc c:clause.c cmake:CMakeLists.txt; do
   language=${pair%%:*}
   file=$source_dir/examples/library/${pair#*:}
   awk -v fence="\`\`\`$language" '
