@@ -18,11 +18,12 @@ echo "== fuzz"
 # end-to-end cases and sample inputs) and the saved findings; new inputs go to a scratch corpus.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
-# seqval_diff compares seqval's two parsers and starts from seqval's seeds.
-targets="ordval seqval seqval_diff"
+# Each program's run and its results as data; seqval_diff compares seqval's two parsers. Every
+# target starts from its program's seeds.
+targets="ordval seqval ordval_explain seqval_explain seqval_diff"
 pids=""
 for target in $targets; do
-  program=${target%_diff}
+  program=${target%%_*}
   out=build/fuzz/fuzz/run-$target
   rm -rf "$out"
   mkdir -p "$out/corpus"
