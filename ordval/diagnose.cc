@@ -366,7 +366,7 @@ signature_result check_signature(std::string_view input) {
       dico.main_dict.iter([&](name_id name, const prec_entry& e) {
         table_entry t;
         t.name = dico.names.text(name);
-        for (name_id n : dico.lists.to_vector(e.equivalents))
+        for (name_id n : equivalents(dico.lists, name, e))
           t.equivalents.push_back(dico.names.text(n));
         for (name_id n : dico.lists.to_vector(e.lower)) t.lower.push_back(dico.names.text(n));
         r.table.push_back(std::move(t));
