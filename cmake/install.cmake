@@ -106,6 +106,8 @@ function(validators_install_library target name)
   list(APPEND build_dirs "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>")
   set_property(TARGET ${target} PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${build_dirs})
   target_compile_features(${target} INTERFACE cxx_std_17)
+  # A program written in C that links the static library links the C++ run-time library too.
+  target_link_libraries(${target} INTERFACE "$<$<NOT:$<LINK_LANGUAGE:CXX>>:stdc++;m>")
 
   # A shared library needs a source of its own; all its code comes from the static one.
   set(unit ${CMAKE_CURRENT_BINARY_DIR}/${shared}.c)

@@ -22,16 +22,25 @@ namespace seqval {
 
 namespace {
 
-constexpr std::size_t kTextBlock = std::size_t{1} << 20;
+// A short clause needs one small block: a first block of a mebibyte would cost every run a
+// mapping of its own. Blocks double from the first size up to the last, which they then keep.
+constexpr unsigned kFirstBlockBits = 12;
+constexpr unsigned kLastBlockBits = 20;
+
+std::size_t block_size(std::size_t index) {
+  return std::size_t{1} << (index < kLastBlockBits - kFirstBlockBits ? kFirstBlockBits + index
+                                                                     : kLastBlockBits);
+}
 
 }  // namespace
 
 void Clause_text::append_across(std::string_view bytes) {
   while (!bytes.empty()) {
     if (cur_ == end_) {
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(kTextBlock));
+      const std::size_t size = block_size(blocks_.size());
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
       cur_ = blocks_.back().get();
-      end_ = cur_ + kTextBlock;
+      end_ = cur_ + size;
     }
     const std::size_t room = static_cast<std::size_t>(end_ - cur_);
     const std::size_t n = bytes.size() < room ? bytes.size() : room;
@@ -68,7 +77,8 @@ void Clause_text::write(const Sink& sink) const {
   if (leading_arrow_) sink("=> ");
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
     const char* const begin = blocks_[i].get();
-    const std::size_t n = i + 1 < blocks_.size() ? kTextBlock : static_cast<std::size_t>(cur_ - begin);
+    const std::size_t n =
+        i + 1 < blocks_.size() ? block_size(i) : static_cast<std::size_t>(cur_ - begin);
     if (n != 0) sink({begin, n});
   }
 }

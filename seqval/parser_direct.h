@@ -11,8 +11,8 @@
 namespace seqval {
 
 // The canonical text of a clause, built front to back while the clause is parsed, in blocks that
-// never move: a clause of any size costs its text plus one partly filled block, and growth never
-// needs old and new storage at once.
+// never move: a clause of any size costs its text plus one partly filled block (at most a
+// mebibyte), and growth never needs old and new storage at once.
 class Clause_text {
  public:
   Clause_text() = default;

@@ -5,7 +5,8 @@
 #                           the static libraries and once with the shared ones: main.cc through
 #                           the C++ interface checks every example in one process and runs as
 #                           the program on standard streams; main.c through the C interface
-#                           builds the programs' answers from the results' data; both write
+#                           (built by tests/install/consumer_c, a project in C alone) builds
+#                           the programs' answers from the results' data; both write
 #                           every field of the results, the same from either interface;
 #   examples/library        the README's example, one clause per line.
 # Usage: consumer.sh cmake|pkg-config ROOT BINDIR LIBDIR SOURCE_DIR WORK
@@ -26,7 +27,7 @@ mkdir -p "$work"
 
 case $mode in
   cmake)
-    for project in tests/install/consumer examples/library; do
+    for project in tests/install/consumer tests/install/consumer_c examples/library; do
       name=$(basename "$project")
       "$CMAKE" -S "$source_dir/$project" -B "$work/$name" -G "$CMAKE_GENERATOR" \
         -DCMAKE_MAKE_PROGRAM="$CMAKE_MAKE_PROGRAM" -DCMAKE_C_COMPILER="${CC:-cc}" \
@@ -38,7 +39,7 @@ case $mode in
     done
     for kind in static shared; do
       ln -s "$work/consumer/consumer_$kind" "$work/consumer_$kind"
-      ln -s "$work/consumer/c_consumer_$kind" "$work/c_consumer_$kind"
+      ln -s "$work/consumer_c/c_consumer_$kind" "$work/c_consumer_$kind"
     done
     clauses=$work/library/clauses
     ;;
