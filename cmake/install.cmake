@@ -136,11 +136,23 @@ function(validators_install_library target name)
   endif()
 
   set(static_libs "\${libdir}/lib${name}.a -lstdc++ -lm")
+  set(shared_libs "-L\${libdir} -l${name}")
   if(VALIDATORS_SANITIZE)
     # Instrumented objects need the sanitizer runtimes in every program that links them.
     target_link_options(${target} INTERFACE -fsanitize=address,undefined)
     target_link_options(${shared} INTERFACE -fsanitize=address,undefined)
     string(APPEND static_libs " -fsanitize=address,undefined")
+    string(APPEND shared_libs " -fsanitize=address,undefined")
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # Clang links the C++ part of the sanitizer runtime only into C++ links; a program in C
+      # needs it too for the C++ objects it links, and that part needs the C++ library.
+      set(cxx_runtime -fsanitize-link-c++-runtime)
+      target_link_options(${target} INTERFACE "$<$<NOT:$<LINK_LANGUAGE:CXX>>:${cxx_runtime}>")
+      target_link_options(${shared} INTERFACE "$<$<NOT:$<LINK_LANGUAGE:CXX>>:${cxx_runtime}>")
+      target_link_libraries(${shared} INTERFACE "$<$<NOT:$<LINK_LANGUAGE:CXX>>:stdc++>")
+      string(APPEND static_libs " ${cxx_runtime}")
+      string(APPEND shared_libs " ${cxx_runtime} -lstdc++")
+    endif()
   endif()
 
   install(TARGETS ${target} EXPORT ${PROJECT_NAME}-targets
@@ -152,7 +164,7 @@ function(validators_install_library target name)
   install(FILES ${arg_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name} COMPONENT dev)
 
   validators_pkgconfig(${name} ${name} "The ${name} check as a shared library, for C and C++"
-                       "-L\${libdir} -l${name}")
+                       "${shared_libs}")
   validators_pkgconfig(${name}-static ${name}
                        "The ${name} check as a static library, for C and C++" "${static_libs}")
 endfunction()

@@ -45,8 +45,9 @@ const char* ordval_version(void) { return ordval::version(); }
 ordval_result* ordval_check_signature(const char* input, size_t size) {
   if (input == nullptr && size > 0) return nullptr;
   try {
+    // No input is the empty text, never a view without data: the readers copy from its pointer.
     return new ordval_result{ordval::check_signature(
-        input == nullptr ? std::string_view() : std::string_view(input, size))};
+        input == nullptr ? std::string_view("", 0) : std::string_view(input, size))};
   } catch (...) {  // std::bad_alloc, or anything else: none may cross into C
     return nullptr;
   }

@@ -31,8 +31,9 @@ const char* seqval_version(void) { return seqval::version(); }
 seqval_result* seqval_check_clause(const char* input, size_t size) {
   if (input == nullptr && size > 0) return nullptr;
   try {
+    // No input is the empty text, never a view without data: the readers copy from its pointer.
     return new seqval_result{seqval::check_clause(
-        input == nullptr ? std::string_view() : std::string_view(input, size))};
+        input == nullptr ? std::string_view("", 0) : std::string_view(input, size))};
   } catch (...) {  // std::bad_alloc, or anything else: none may cross into C
     return nullptr;
   }
