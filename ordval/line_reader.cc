@@ -61,6 +61,8 @@ line_reader::source fd_source(int fd, std::function<long(int, void*, std::size_t
 line_reader::source memory_source(std::string_view bytes) {
   return [bytes](char* buf, std::size_t cap) mutable -> std::size_t {
     const std::size_t n = std::min(cap, bytes.size());
+    // An empty view may carry a null pointer, which memcpy must not be given even for 0 bytes.
+    if (n == 0) return 0;
     std::memcpy(buf, bytes.data(), n);
     bytes.remove_prefix(n);
     return n;

@@ -62,6 +62,10 @@ TEST(Check, InputEndingBeforeTheEndLineIsFatal) {
     EXPECT_EQ(o.out, "") << input;
     EXPECT_EQ(o.err, "Fatal error: exception End_of_file\n") << input;
   }
+  // A default view holds a null pointer: it is read as no bytes, never copied from.
+  const Outcome none = check(std::string_view{});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err, "Fatal error: exception End_of_file\n");
 }
 
 // A read(2) stand-in that fails once with EINTR, then with EIO when `fail` is set, and
