@@ -96,7 +96,8 @@ for shape in class_line class_lines class_merge class_group_below group_below_cl
   class_under_chain_lines chain_cycles collide wide; do
   one=$work/ordval_${shape}_1.in two=$work/ordval_${shape}_2.in
   b1=$(bytes "$one") b2=$(bytes "$two")
-  set -- $(paired 5 3 "$ordval < $two" "$ordval < $one")
+  # Three rounds of one run: the shapes still growing too fast take tens of seconds a run.
+  set -- $(paired 3 1 "$ordval < $two" "$ordval < $one")
   row "ordval $shape, doubled" "$1" "$2" "$(awk -v a="$b2" -v b="$b1" 'BEGIN { print 1.25 * a / b }')"
   row "ordval $shape, peak KiB / budget KiB" "$(peak_kb "$ordval < $two")" \
     "$((2 * b2 / 1024 + 65536))" 1.0
