@@ -1,10 +1,10 @@
 find_package(BISON 3.8 REQUIRED)
 
 # Generates a C++ parser from `grammar` into the build tree; conflicts and bison warnings
-# fail the build when VALIDATORS_WERROR is on. Sets ${name}_OUTPUTS like bison_target does.
-function(validators_bison name grammar output)
+# fail the build when ORDSEQVAL_WERROR is on. Sets ${name}_OUTPUTS like bison_target does.
+function(ordseqval_bison name grammar output)
   set(flags "-Wall")
-  if(VALIDATORS_WERROR)
+  if(ORDSEQVAL_WERROR)
     string(APPEND flags " -Werror")
   endif()
   bison_target(${name} ${grammar} ${output} COMPILE_FLAGS "${flags}")

@@ -7,18 +7,18 @@
 #
 # Sanitizer and fuzzing builds are left alone: _FORTIFY_SOURCE fights the sanitizers'
 # interceptors, and those builds are not shipped.
-option(VALIDATORS_HARDEN "Harden the programs in Release builds" ON)
+option(ORDSEQVAL_HARDEN "Harden the programs in Release builds" ON)
 
-set(validators_hardened_programs "")  # the programs hardened here
-set(validators_hardened_targets "")   # those programs and the libraries they link
+set(ordseqval_hardened_programs "")  # the programs hardened here
+set(ordseqval_hardened_targets "")   # those programs and the libraries they link
 
-if(VALIDATORS_HARDEN AND CMAKE_BUILD_TYPE STREQUAL "Release"
-   AND NOT VALIDATORS_SANITIZE AND NOT VALIDATORS_FUZZ)
+if(ORDSEQVAL_HARDEN AND CMAKE_BUILD_TYPE STREQUAL "Release"
+   AND NOT ORDSEQVAL_SANITIZE AND NOT ORDSEQVAL_FUZZ)
   include(CheckPIESupported)
   check_pie_supported(LANGUAGES CXX)
 
   # The target and the libraries of this project that it links, directly or not.
-  function(validators_own_link_closure target out)
+  function(ordseqval_own_link_closure target out)
     set(seen "")
     set(todo ${target})
     while(todo)
@@ -43,7 +43,7 @@ if(VALIDATORS_HARDEN AND CMAKE_BUILD_TYPE STREQUAL "Release"
     if(NOT TARGET ${program})
       continue()
     endif()
-    validators_own_link_closure(${program} parts)
+    ordseqval_own_link_closure(${program} parts)
     foreach(part ${parts})
       if(NOT part STREQUAL program)
         set_target_properties(${part} PROPERTIES POSITION_INDEPENDENT_CODE ON)
@@ -57,7 +57,7 @@ if(VALIDATORS_HARDEN AND CMAKE_BUILD_TYPE STREQUAL "Release"
     # program sets its flags itself.
     target_compile_options(${program} PRIVATE -fPIE)
     target_link_options(${program} PRIVATE -static-pie LINKER:-z,relro,-z,now)
-    list(APPEND validators_hardened_programs ${program})
-    list(APPEND validators_hardened_targets ${parts})
+    list(APPEND ordseqval_hardened_programs ${program})
+    list(APPEND ordseqval_hardened_targets ${parts})
   endforeach()
 endif()

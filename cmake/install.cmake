@@ -8,8 +8,8 @@
 # the static ones). `cpack` makes two Debian packages of the same tree: the programs with the
 # shared libraries, and a -dev package with what building against them takes.
 #
-# Included before the program directories: they call validators_install_program() and
-# validators_install_library() at their end.
+# Included before the program directories: they call ordseqval_install_program() and
+# ordseqval_install_library() at their end.
 
 # Debian and its derivatives keep libraries in the multiarch directory, under /usr as under
 # /usr/local; elsewhere GNUInstallDirs chooses.
@@ -20,18 +20,18 @@ endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(VALIDATORS_MAINTAINER "ordseqval maintainers <ordseqval@example.org>"
+set(ORDSEQVAL_MAINTAINER "ordseqval maintainers <ordseqval@example.org>"
     CACHE STRING "Maintainer field of the Debian packages")
 
-set(validators_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${PROJECT_NAME})
-set(validators_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+set(ordseqval_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/${PROJECT_NAME})
+set(ordseqval_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 # The packages: the programs with the shared libraries, and the -dev package.
-set(validators_runtime_package ${PROJECT_NAME})
-set(validators_dev_package ${PROJECT_NAME}-dev)
+set(ordseqval_runtime_package ${PROJECT_NAME})
+set(ordseqval_dev_package ${PROJECT_NAME}-dev)
 
 # The program `name` in bin/ and its manual page docs/<name>.1, which takes the project's name
 # and version, compressed as Debian wants it.
-function(validators_install_program name)
+function(ordseqval_install_program name)
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
   set(page ${PROJECT_BINARY_DIR}/man/${name}.1)
   configure_file(${PROJECT_SOURCE_DIR}/docs/${name}.1 ${page} @ONLY)
@@ -46,13 +46,13 @@ endfunction()
 
 # The pkg-config file `file` for a library at `libs`, found from where the file lies, so that a
 # tree unpacked or installed under DESTDIR works where it lies.
-function(validators_pkgconfig file name description libs)
+function(ordseqval_pkgconfig file name description libs)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
     set(prefix "${CMAKE_INSTALL_PREFIX}")
     set(libdir "${CMAKE_INSTALL_FULL_LIBDIR}")
     set(includedir "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
   else()
-    file(RELATIVE_PATH up "/${validators_pkgconfig_dir}" "/")
+    file(RELATIVE_PATH up "/${ordseqval_pkgconfig_dir}" "/")
     string(REGEX REPLACE "/$" "" up "${up}")
     set(prefix "\${pcfiledir}/${up}")
     set(libdir "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
@@ -70,7 +70,7 @@ Version: @PROJECT_VERSION@
 Cflags: -I${includedir}
 Libs: @libs@
 ]])
-  install(FILES ${pc} DESTINATION ${validators_pkgconfig_dir} COMPONENT dev)
+  install(FILES ${pc} DESTINATION ${ordseqval_pkgconfig_dir} COMPONENT dev)
 endfunction()
 
 # The library `name` built from the static library `target`, in two forms:
@@ -81,7 +81,7 @@ endfunction()
 #   version script `EXPORTS` keeps what the C++ library's templates would add out of the
 #   dynamic symbol table.
 # Both have the public headers `HEADERS` (paths), installed as include/<name>/.
-function(validators_install_library target name)
+function(ordseqval_install_library target name)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "EXPORTS" "HEADERS")
   set(shared ${name}_shared)
   set_target_properties(${target} PROPERTIES
@@ -129,7 +129,7 @@ function(validators_install_library target name)
   target_compile_features(${shared} INTERFACE cxx_std_17)
   target_link_options(${shared} PRIVATE
     LINKER:--version-script=${arg_EXPORTS} LINKER:-z,relro LINKER:-z,now)
-  if(NOT VALIDATORS_SANITIZE)
+  if(NOT ORDSEQVAL_SANITIZE)
     # Every symbol resolved at link time; instrumented code leaves the sanitizer runtime's to
     # the program that loads it.
     target_link_options(${shared} PRIVATE LINKER:--no-undefined)
@@ -137,7 +137,7 @@ function(validators_install_library target name)
 
   set(static_libs "\${libdir}/lib${name}.a -lstdc++ -lm")
   set(shared_libs "-L\${libdir} -l${name}")
-  if(VALIDATORS_SANITIZE)
+  if(ORDSEQVAL_SANITIZE)
     # Instrumented objects need the sanitizer runtimes in every program that links them.
     target_link_options(${target} INTERFACE -fsanitize=address,undefined)
     target_link_options(${shared} INTERFACE -fsanitize=address,undefined)
@@ -163,9 +163,9 @@ function(validators_install_library target name)
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
   install(FILES ${arg_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name} COMPONENT dev)
 
-  validators_pkgconfig(${name} ${name} "The ${name} check as a shared library, for C and C++"
+  ordseqval_pkgconfig(${name} ${name} "The ${name} check as a shared library, for C and C++"
                        "${shared_libs}")
-  validators_pkgconfig(${name}-static ${name}
+  ordseqval_pkgconfig(${name}-static ${name}
                        "The ${name} check as a static library, for C and C++" "${static_libs}")
 endfunction()
 
@@ -173,7 +173,7 @@ endfunction()
 install(EXPORT ${PROJECT_NAME}-targets
   NAMESPACE ${PROJECT_NAME}::
   FILE ${PROJECT_NAME}-targets.cmake
-  DESTINATION ${validators_cmake_dir}
+  DESTINATION ${ordseqval_cmake_dir}
   COMPONENT dev)
 file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/${PROJECT_NAME}-config.cmake @ONLY CONTENT [[
 # The libraries of ordval and seqval: @PROJECT_NAME@::ordval and @PROJECT_NAME@::seqval (static),
@@ -199,7 +199,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/${PROJECT_NAME}-config-ve
 install(FILES
   ${PROJECT_BINARY_DIR}/${PROJECT_NAME}-config.cmake
   ${PROJECT_BINARY_DIR}/${PROJECT_NAME}-config-version.cmake
-  DESTINATION ${validators_cmake_dir}
+  DESTINATION ${ordseqval_cmake_dir}
   COMPONENT dev)
 
 # Each package's documentation directory holds the licence in Debian's machine-readable
@@ -215,7 +215,7 @@ set(copyright_file ${PROJECT_BINARY_DIR}/doc/copyright)
 file(CONFIGURE OUTPUT ${copyright_file} @ONLY CONTENT [[
 Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
 Upstream-Name: @PROJECT_NAME@
-Upstream-Contact: @VALIDATORS_MAINTAINER@
+Upstream-Contact: @ORDSEQVAL_MAINTAINER@
 
 Files: *
 Copyright: @copyright_holder@
@@ -230,16 +230,16 @@ add_custom_command(OUTPUT ${changelog_packed}
   COMMAND gzip -9 -n -c ${changelog} > ${changelog_packed}
   DEPENDS ${changelog}
   COMMENT "Compressing the changelog")
-add_custom_target(validators_changelog ALL DEPENDS ${changelog_packed})
+add_custom_target(ordseqval_changelog ALL DEPENDS ${changelog_packed})
 install(FILES ${copyright_file} ${changelog_packed}
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${validators_runtime_package} COMPONENT runtime)
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ordseqval_runtime_package} COMPONENT runtime)
 install(FILES ${copyright_file} ${changelog_packed}
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${validators_dev_package} COMPONENT dev)
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ordseqval_dev_package} COMPONENT dev)
 
 # The Debian packages, stripped, with their run-time dependencies computed by dpkg-shlibdeps and
 # a shlibs file for the packages built against the shared libraries.
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
-set(CPACK_PACKAGE_CONTACT "${VALIDATORS_MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${ORDSEQVAL_MAINTAINER}")
 # Each package's description below starts with its own summary line; an empty common summary
 # keeps CPack from putting the project's in front of them.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
@@ -248,17 +248,17 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime dev)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VALIDATORS_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${ORDSEQVAL_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${validators_runtime_package})
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${ordseqval_runtime_package})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 # The loader's cache is refreshed by a trigger rather than by maintainer scripts.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
-set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${validators_dev_package})
+set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${ordseqval_dev_package})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${validators_runtime_package} (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${ordseqval_runtime_package} (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "${PROJECT_DESCRIPTION}
 ordval checks precedence declarations over operator names and prints the
 lines that failed with the final operator table; seqval checks one

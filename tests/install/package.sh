@@ -167,7 +167,7 @@ sh "$here/licence.sh" "$source_dir" "$project" "$version" \
 sh "$here/consumer.sh" cmake "$root" bin "${libdir#usr/}" "$source_dir" "$work/consumer"
 # The Python module through the packaged shared libraries, against the packaged programs. A
 # sanitizer build's libraries need the sanitizer runtime in the process, which Python lacks.
-if [ "$(cache VALIDATORS_SANITIZE)" != ON ]; then
+if [ "$(cache ORDSEQVAL_SANITIZE)" != ON ]; then
   PYTHONDONTWRITEBYTECODE=1 ORDVAL_PROGRAM=$root/bin/ordval SEQVAL_PROGRAM=$root/bin/seqval \
     EXAMPLES_DIR=$source_dir/examples ORDSEQVAL_LIBRARY_PATH=$lib EXPECTED_VERSION=$version \
     python3 "$source_dir/examples/python/test_ordseqval.py" 2> "$work/python.log" ||
