@@ -8,8 +8,8 @@
 # the static ones). `cpack` makes two Debian packages of the same tree: the programs with the
 # shared libraries, and a -dev package with what building against them takes.
 #
-# Included before the program directories: they call ordseqval_install_program() and
-# ordseqval_install_library() at their end.
+# Included before the program directories: ordseqval_program() (cmake/program.cmake) calls
+# ordseqval_install_program() and ordseqval_install_library() for each.
 
 # Debian and its derivatives keep libraries in the multiarch directory, under /usr as under
 # /usr/local; elsewhere GNUInstallDirs chooses.
@@ -93,18 +93,6 @@ function(ordseqval_install_library target name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 
-  # The include directories given so far are source directories, right for the build tree only;
-  # there callers also reach the public headers as <name/header> from the top of the tree. The
-  # installed library is found under include/, added by install(TARGETS ... INCLUDES) below.
-  get_target_property(dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
-  set(build_dirs "")
-  if(dirs)
-    foreach(dir IN LISTS dirs)
-      list(APPEND build_dirs "$<BUILD_INTERFACE:${dir}>")
-    endforeach()
-  endif()
-  list(APPEND build_dirs "$<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>")
-  set_property(TARGET ${target} PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${build_dirs})
   target_compile_features(${target} INTERFACE cxx_std_17)
   # A program written in C that links the static library links the C++ run-time library too.
   target_link_libraries(${target} INTERFACE "$<$<NOT:$<LINK_LANGUAGE:CXX>>:stdc++;m>")
@@ -125,7 +113,9 @@ function(ordseqval_install_library target name)
     SOVERSION ${PROJECT_VERSION_MAJOR}
     C_VISIBILITY_PRESET hidden
     LINK_DEPENDS ${arg_EXPORTS})
-  set_property(TARGET ${shared} PROPERTY INTERFACE_INCLUDE_DIRECTORIES ${build_dirs})
+  # Its callers include the same headers as the static library's.
+  get_target_property(include_dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+  target_include_directories(${shared} INTERFACE ${include_dirs})
   target_compile_features(${shared} INTERFACE cxx_std_17)
   target_link_options(${shared} PRIVATE
     LINKER:--version-script=${arg_EXPORTS} LINKER:-z,relro LINKER:-z,now)
@@ -156,11 +146,9 @@ function(ordseqval_install_library target name)
   endif()
 
   install(TARGETS ${target} EXPORT ${PROJECT_NAME}-targets
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
-    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
   install(TARGETS ${shared} EXPORT ${PROJECT_NAME}-targets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
-    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev)
   install(FILES ${arg_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${name} COMPONENT dev)
 
   ordseqval_pkgconfig(${name} ${name} "The ${name} check as a shared library, for C and C++"
@@ -175,25 +163,9 @@ install(EXPORT ${PROJECT_NAME}-targets
   FILE ${PROJECT_NAME}-targets.cmake
   DESTINATION ${ordseqval_cmake_dir}
   COMPONENT dev)
-file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/${PROJECT_NAME}-config.cmake @ONLY CONTENT [[
-# The libraries of ordval and seqval: @PROJECT_NAME@::ordval and @PROJECT_NAME@::seqval (static),
-# @PROJECT_NAME@::ordval_shared and @PROJECT_NAME@::seqval_shared. The components are ordval and
-# seqval.
-include("${CMAKE_CURRENT_LIST_DIR}/@PROJECT_NAME@-targets.cmake")
-foreach(_@PROJECT_NAME@_component IN LISTS @PROJECT_NAME@_FIND_COMPONENTS)
-  if(TARGET @PROJECT_NAME@::${_@PROJECT_NAME@_component})
-    set(@PROJECT_NAME@_${_@PROJECT_NAME@_component}_FOUND TRUE)
-  else()
-    set(@PROJECT_NAME@_${_@PROJECT_NAME@_component}_FOUND FALSE)
-    if(@PROJECT_NAME@_FIND_REQUIRED_${_@PROJECT_NAME@_component})
-      set(@PROJECT_NAME@_FOUND FALSE)
-      set(@PROJECT_NAME@_NOT_FOUND_MESSAGE
-          "no component ${_@PROJECT_NAME@_component}: the components are ordval and seqval")
-    endif()
-  endif()
-endforeach()
-unset(_@PROJECT_NAME@_component)
-]])
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/config.cmake.in
+  ${PROJECT_BINARY_DIR}/${PROJECT_NAME}-config.cmake
+  INSTALL_DESTINATION ${ordseqval_cmake_dir})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/${PROJECT_NAME}-config-version.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES
