@@ -6,13 +6,12 @@ set -eu
 # command-or-file:package pairs; the first field is checked, the second installed when missing.
 need="
 bison:bison
-re2c:re2c
 hyperfine:hyperfine
 cmake:cmake
 ninja:ninja-build
 g++:g++
 clang++:clang
-/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a:libclang-rt-14-dev
+clang-format:clang-format
 /usr/include/gtest/gtest.h:libgtest-dev
 /usr/include/benchmark/benchmark.h:libbenchmark-dev
 /usr/bin/time:time
@@ -22,6 +21,17 @@ dpkg-shlibdeps:dpkg-dev
 lintian:lintian
 python3:python3
 "
+
+updated=""
+install() {
+  echo "setup: installing $*"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  [ -n "$updated" ] || $sudo apt-get update -qq
+  updated=yes
+  $sudo apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
 
 missing=""
 for pair in $need; do
@@ -33,13 +43,14 @@ for pair in $need; do
   esac
   missing="$missing $package"
 done
+# shellcheck disable=SC2086
+[ -z "$missing" ] || install $missing
 
-if [ -n "$missing" ]; then
-  echo "setup: installing$missing"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  # shellcheck disable=SC2086
-  $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+# libFuzzer's runtime lies where clang looks for its own runtimes, named with the architecture
+# or, in the per-target layout of newer releases, without it; it comes in the package of clang's
+# major version.
+runtime_dir=$(clang --print-runtime-dir)
+if [ ! -e "$runtime_dir/libclang_rt.fuzzer-$(uname -m).a" ] &&
+   [ ! -e "$runtime_dir/libclang_rt.fuzzer.a" ]; then
+  install "libclang-rt-$(clang -dumpversion | cut -d. -f1)-dev"
 fi
