@@ -3,16 +3,24 @@
 # the suite again under AddressSanitizer and UndefinedBehaviorSanitizer; each fuzz target for a
 # minute under both sanitizers; then every command of the README, which builds presets of its own
 # and so runs once, outside those three.
+# With --quick, only the first step: the GCC build and its tests, the check for a change.
 set -eu
 cd "$(dirname "$0")/.."
+presets="dev clang asan"
+case ${1:-} in
+  --quick) presets=dev ;;
+  "") ;;
+  *) echo "usage: $0 [--quick]" >&2; exit 2 ;;
+esac
 sh scripts/setup.sh
 jobs=$(nproc)
-for preset in dev clang asan; do
+for preset in $presets; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+if [ "$presets" = dev ]; then exit 0; fi
 echo "== fuzz"
 # Each fuzz target for a bounded time under ASan and UBSan, both at once, from the seeds (the
 # end-to-end cases and sample inputs) and the saved findings; new inputs go to a scratch corpus.

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs every command of the README's ```sh blocks, in order, as one shell session from the top of
-# the source tree, so that none of them can rot. The one command left out is the suite itself,
-# `sh scripts/check.sh`, which runs this script. HOME is a scratch directory under build/, so
-# that what the README installs into "$HOME/.local" stays in the build tree.
+# the source tree, so that none of them can rot. Left out are the suite itself,
+# `sh scripts/check.sh`, which runs this script, and its first step alone,
+# `sh scripts/check.sh --quick`, which the suite has just run. HOME is a scratch directory under
+# build/, so that what the README installs into "$HOME/.local" stays in the build tree.
 set -eu
 cd "$(dirname "$0")/../.."
 work=build/readme
@@ -12,7 +13,7 @@ mkdir -p "$work/home"
 awk '
   /^```sh$/ { on = 1; next }
   on && /^```$/ { on = 0; next }
-  on && $1 == "sh" && $2 == "scripts/check.sh" { skipped++; next }
+  on && $1 == "sh" && $2 == "scripts/check.sh" { if ($3 != "--quick") skipped++; next }
   on { print }
   END { if (skipped != 1) { print "expected the suite command once, found " skipped + 0 > "/dev/stderr"; exit 1 } }
 ' README.md > "$work/commands.sh"
