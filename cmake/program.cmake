@@ -38,7 +38,8 @@ function(ordseqval_unit_tests name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES")
   set(tests ${name}_tests)
   add_executable(${tests} ${arg_UNPARSED_ARGUMENTS})
-  target_link_libraries(${tests} PRIVATE ${name}_core ${arg_LIBRARIES} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${tests} PRIVATE
+    ${name}_core ${arg_LIBRARIES} GTest::gtest GTest::gtest_main)
   string(TOUPPER ${name} upper)
   target_compile_definitions(${tests} PRIVATE
     ${upper}_EXAMPLES_DIR="${PROJECT_SOURCE_DIR}/examples/${name}")
