@@ -13,12 +13,9 @@
 #   ROOT is the installed prefix, BINDIR and LIBDIR are relative to it.
 # Environment: CC, CXX, CMAKE, CMAKE_GENERATOR, CMAKE_MAKE_PROGRAM, BUILD_TYPE.
 set -eu
-mode=$1
-root=$2
-bindir=$3
-libdir=$4
-source_dir=$5
-work=$6
+mode=$1 root=$2 bindir=$3 libdir=$4 source_dir=$5 work=$6
+# shellcheck source=tests/install/common.sh
+. "$(dirname "$0")/common.sh"
 # The public headers must compile cleanly in a caller's strictest warning setting.
 flags="-Wall -Wextra -Wpedantic -Werror"
 
@@ -91,12 +88,6 @@ case $mode in
     ;;
 esac
 
-failed=0
-fail() {
-  echo "FAIL $*"
-  failed=$((failed + 1))
-}
-
 # The static consumers hold the libraries; the shared ones load them from the tree.
 major=$(sed -n 's/^Version: \([0-9]*\).*/\1/p' "$root/$libdir/pkgconfig/ordval.pc")
 for consumer in consumer c_consumer; do
@@ -120,52 +111,56 @@ printf 'p(X) =>\\\n  q(X, )\n' > "$work/in/seqval_syntax_error"
 printf 'p(X) => q(X)\n r(%%)\n' > "$work/in/seqval_followed"
 printf 'p(X) => q(\001)\n' > "$work/in/seqval_lexical_error"
 
-# The consumer CONSUMER against the installed programs, on every input.
-compare_with_programs() {
-  consumer=$1
-  for program in ordval seqval; do
-    installed=$root/$bindir/$program
-    set -- "$source_dir/examples/$program"/*.in "$work/in/${program}_"*
-    # The installed program, once per input.
-    : > "$work/p.out"
-    : > "$work/p.err"
-    max=0
-    for input in "$@"; do
-      status=0
-      "$installed" < "$input" > "$work/one.out" 2> "$work/one.err" || status=$?
-      cat "$work/one.out" >> "$work/p.out"
-      cat "$work/one.err" >> "$work/p.err"
-      [ "$status" -gt "$max" ] && max=$status
-
-      # The library through run_fds, as the program.
-      status_fds=0
-      "$consumer" "$program" < "$input" > "$work/fd.out" 2> "$work/fd.err" || status_fds=$?
-      cmp -s "$work/fd.out" "$work/one.out" || fail "$program run_fds stdout differs on $input"
-      cmp -s "$work/fd.err" "$work/one.err" || fail "$program run_fds stderr differs on $input"
-      [ "$status_fds" -eq "$status" ] || fail "$program run_fds status $status_fds, not $status, on $input"
-    done
-    # The library through check, every input in one process.
-    status=0
-    "$consumer" "$program" "$@" > "$work/c.out" 2> "$work/c.err" || status=$?
-    cmp -s "$work/c.out" "$work/p.out" || fail "$program check: stdout differs over $# inputs"
-    cmp -s "$work/c.err" "$work/p.err" || fail "$program check: stderr differs over $# inputs"
-    [ "$status" -eq "$max" ] || fail "$program check: status $status, not $max"
-    [ "$program" = seqval ] || [ "$max" -eq 2 ] || fail "ordval: no input took the fatal path"
-    echo "$program, $(basename "$consumer"): $# inputs compared"
-
-    # A read error: standard input is a directory.
-    status=0
-    "$installed" < / > "$work/p.out" 2> "$work/p.err" || status=$?
-    status_fds=0
-    "$consumer" "$program" < / > "$work/fd.out" 2> "$work/fd.err" || status_fds=$?
-    [ "$status" -eq 2 ] || fail "$program: status $status on a directory"
-    cmp -s "$work/fd.out" "$work/p.out" || fail "$program run_fds stdout differs on a directory"
-    cmp -s "$work/fd.err" "$work/p.err" || fail "$program run_fds stderr differs on a directory"
-    [ "$status_fds" -eq 2 ] || fail "$program run_fds: status $status_fds on a directory"
-  done
+# as_program PROGRAM CONSUMER INPUT WHAT: CONSUMER, given PROGRAM and INPUT on standard input
+# (WHAT names it), writes what the installed PROGRAM writes and ends with the same status, which
+# is left in status.
+as_program() {
+  status=0
+  "$root/$bindir/$1" < "$3" > "$work/one.out" 2> "$work/one.err" || status=$?
+  status_fds=0
+  "$2" "$1" < "$3" > "$work/fd.out" 2> "$work/fd.err" || status_fds=$?
+  cmp -s "$work/fd.out" "$work/one.out" || fail "$1 run_fds stdout differs on $4"
+  cmp -s "$work/fd.err" "$work/one.err" || fail "$1 run_fds stderr differs on $4"
+  [ "$status_fds" -eq "$status" ] || fail "$1 run_fds status $status_fds, not $status, on $4"
 }
+
+# in_one_process PROGRAM CONSUMER INPUT...: CONSUMER, given PROGRAM and every INPUT, writes in
+# one process what the installed PROGRAM writes run once per input, and ends with the highest of
+# those statuses, which is left in max.
+in_one_process() {
+  program=$1 consumer=$2
+  shift 2
+  : > "$work/p.out"
+  : > "$work/p.err"
+  max=0
+  for input in "$@"; do
+    status=0
+    "$root/$bindir/$program" < "$input" >> "$work/p.out" 2>> "$work/p.err" || status=$?
+    if [ "$status" -gt "$max" ]; then max=$status; fi
+  done
+  status=0
+  "$consumer" "$program" "$@" > "$work/c.out" 2> "$work/c.err" || status=$?
+  what="$program $(basename "$consumer")"
+  cmp -s "$work/c.out" "$work/p.out" || fail "$what: stdout differs over $# inputs"
+  cmp -s "$work/c.err" "$work/p.err" || fail "$what: stderr differs over $# inputs"
+  [ "$status" -eq "$max" ] || fail "$what: status $status, not $max"
+  echo "$what: $# inputs compared"
+}
+
+# The C++ consumers: the library through run_fds, as the program, on each input and on a read
+# error (standard input is a directory); through check, every input in one process.
 for kind in static shared; do
-  compare_with_programs "$work/consumer_$kind"
+  consumer=$work/consumer_$kind
+  for program in ordval seqval; do
+    set -- "$source_dir/examples/$program"/*.in "$work/in/${program}_"*
+    for input in "$@"; do
+      as_program "$program" "$consumer" "$input" "$input"
+    done
+    in_one_process "$program" "$consumer" "$@"
+    [ "$program" = seqval ] || [ "$max" -eq 2 ] || fail "ordval: no input took the fatal path"
+    as_program "$program" "$consumer" / "a directory"
+    [ "$status" -eq 2 ] || fail "$program: status $status on a directory"
+  done
 done
 
 # The C consumers: the programs' answers built from the results' data, every input of a program
@@ -173,19 +168,7 @@ done
 for kind in static shared; do
   for program in ordval seqval; do
     set -- "$source_dir/examples/$program"/*.in "$work/in/${program}_"*
-    : > "$work/p.out"
-    : > "$work/p.err"
-    max=0
-    for input in "$@"; do
-      status=0
-      "$root/$bindir/$program" < "$input" >> "$work/p.out" 2>> "$work/p.err" || status=$?
-      [ "$status" -gt "$max" ] && max=$status
-    done
-    status=0
-    "$work/c_consumer_$kind" "$program" "$@" > "$work/c.out" 2> "$work/c.err" || status=$?
-    cmp -s "$work/c.out" "$work/p.out" || fail "$program c_consumer_$kind: stdout differs"
-    cmp -s "$work/c.err" "$work/p.err" || fail "$program c_consumer_$kind: stderr differs"
-    [ "$status" -eq "$max" ] || fail "$program c_consumer_$kind: status $status, not $max"
+    in_one_process "$program" "$work/c_consumer_$kind" "$@"
 
     "$work/consumer_$kind" --details "$program" "$@" > "$work/cxx.details"
     "$work/c_consumer_$kind" --details "$program" "$@" > "$work/c.details" ||
@@ -199,7 +182,6 @@ for kind in static shared; do
       cmp -s "$work/c.details" "$work/$program.details" ||
         fail "$program: the shared library's results differ from the static one's"
     fi
-    echo "$program, c_consumer_$kind: $# inputs compared"
   done
 done
 

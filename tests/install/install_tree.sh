@@ -5,20 +5,12 @@
 #        DATAROOTDIR
 # Environment: CMAKE.
 set -eu
-build_dir=$1
-source_dir=$2
-destdir=$3
-prefix=$4
-bindir=$5
-libdir=$6
-includedir=$7
-mandir=$8
+build_dir=$1 source_dir=$2 destdir=$3 prefix=$4 bindir=$5 libdir=$6 includedir=$7 mandir=$8
 datarootdir=$9
 here=$(dirname "$0")
-cache() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
-project=$(cache CMAKE_PROJECT_NAME)
-version=$(cache CMAKE_PROJECT_VERSION)
-major=${version%%.*}
+# shellcheck source=tests/install/common.sh
+. "$here/common.sh"
+project_facts
 
 rm -rf "$destdir"
 DESTDIR=$destdir "$CMAKE" --install "$build_dir" --prefix "$prefix" > /dev/null
@@ -63,13 +55,8 @@ if [ "$(cd "$destdir" && find . -type f -o -type l | wc -l)" -ne "$(wc -l < "$de
   exit 1
 fi
 
+check_programs "$root/$bindir" "$root/$mandir" "$source_dir"
 for program in ordval seqval; do
-  [ -x "$root/$bindir/$program" ] || { echo "FAIL: $program is not executable"; exit 1; }
-  sh "$here/man_page.sh" "$root/$mandir/man1/$program.1.gz" "$source_dir/docs/$program.1" \
-    "$project" "$version"
-  sh "$here/examples.sh" "$root/$bindir/$program" "$source_dir/examples/$program"
-  [ "$("$root/$bindir/$program" --version)" = "$program $version" ] ||
-    { echo "FAIL: $program --version does not say $program $version"; exit 1; }
   # The links of the shared library: the name that the linker takes, to the one that programs
   # load (the SONAME), to the file.
   [ "$(readlink "$root/$libdir/lib$program.so")" = "lib$program.so.$major" ] &&
@@ -80,3 +67,4 @@ for program in ordval seqval; do
 done
 sh "$here/licence.sh" "$source_dir" "$project" "$version" \
   "$root/$datarootdir/doc/$project" "$root/$datarootdir/doc/$project-dev"
+[ "$failed" -eq 0 ]

@@ -7,21 +7,12 @@
 # Usage: package.sh BUILD_DIR SOURCE_DIR WORK
 # Environment: CPACK, and what consumer.sh needs.
 set -eu
-build_dir=$1
-source_dir=$2
-work=$3
+build_dir=$1 source_dir=$2 work=$3
 here=$(dirname "$0")
-cache() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
-project=$(cache CMAKE_PROJECT_NAME)
-version=$(cache CMAKE_PROJECT_VERSION)
-major=${version%%.*}
+# shellcheck source=tests/install/common.sh
+. "$here/common.sh"
+project_facts
 arch=$(dpkg --print-architecture)
-
-failed=0
-fail() {
-  echo "FAIL $*"
-  failed=$((failed + 1))
-}
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -155,13 +146,7 @@ for library in $needed; do
   esac
 done
 
-for program in ordval seqval; do
-  sh "$here/man_page.sh" "$root/share/man/man1/$program.1.gz" "$source_dir/docs/$program.1" \
-    "$project" "$version"
-  sh "$here/examples.sh" "$root/bin/$program" "$source_dir/examples/$program"
-  [ "$("$root/bin/$program" --version)" = "$program $version" ] ||
-    fail "$program --version says $("$root/bin/$program" --version), not $program $version"
-done
+check_programs "$root/bin" "$root/share/man" "$source_dir"
 sh "$here/licence.sh" "$source_dir" "$project" "$version" \
   "$root/share/doc/$project" "$root/share/doc/$project-dev"
 sh "$here/consumer.sh" cmake "$root" bin "${libdir#usr/}" "$source_dir" "$work/consumer"
