@@ -5,55 +5,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ordval/diagnose.h"
 #include "ordval/ordval.h"
 #include "ordval/version.h"
+#include "tests/support/descriptors.h"
+#include "tests/support/scripted_read.h"
 
 namespace ordval {
 namespace {
 
-std::string drain(int fd) {
-  std::string s;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
-  return s;
-}
-
-// A pipe holding `input`, its writing end closed.
-int input_fd(const std::string& input) {
-  int p[2];
-  EXPECT_EQ(::pipe(p), 0);
-  EXPECT_EQ(::write(p[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  ::close(p[1]);
-  return p[0];
-}
-
-struct run_outcome {
-  int status;
-  std::string out, err;
-};
+using test_support::drain;
+using test_support::fd_outcome;
 
 // Runs the program on `input` (in a pipe, so small inputs only) with `args`.
-run_outcome run(std::vector<const char*> args, const std::string& input) {
+fd_outcome run(std::vector<const char*> args, const std::string& input) {
   args.insert(args.begin(), "ordval");
-  int out[2], err[2];
-  EXPECT_EQ(::pipe(out), 0);
-  EXPECT_EQ(::pipe(err), 0);
-  const int in = input_fd(input);
-  run_outcome r;
-  r.status = program_main(static_cast<int>(args.size()), args.data(), in, out[1], err[1]);
-  ::close(in);
-  ::close(out[1]);
-  ::close(err[1]);
-  r.out = drain(out[0]);
-  r.err = drain(err[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  return r;
+  return test_support::run_over_pipes(input, [&](int in, int out, int err) {
+    return program_main(static_cast<int>(args.size()), args.data(), in, out, err);
+  });
 }
 
 TEST(Options, ParsesEveryOptionAndStopsAtAnUnknownOne) {
@@ -92,7 +65,7 @@ TEST(Program, HelpNamesEveryOptionTheExitStatusesAndAnExample) {
 }
 
 TEST(Program, UnknownArgumentIsNamedWithStatus2) {
-  const run_outcome r = run({"--explain", "--fast"}, "[]\n");
+  const fd_outcome r = run({"--explain", "--fast"}, "[]\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, unknown_argument_line("--fast"));
@@ -111,7 +84,7 @@ TEST(Program, EachReportsEverySignatureAsAloneRun) {
     input += s;
     expected += check(s).out;
   }
-  const run_outcome r = run({"--each"}, input);
+  const fd_outcome r = run({"--each"}, input);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(r.err, "");
@@ -131,15 +104,15 @@ TEST(Program, EachExplainAgreesWithCheckSignature) {
     input += s;
     first_line += alone.lines.size();
   }
-  const run_outcome r = run({"--each", "--explain"}, input);
+  const fd_outcome r = run({"--each", "--explain"}, input);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, expected);
 }
 
 TEST(Program, ExplainLeavesTheReportAsItIs) {
   for (const char* input : {"[a > b]\n[]\n", "[a\n[]\n", "[a > b]\n", "", "[]\r\n"}) {
-    const run_outcome plain = run({}, input);
-    const run_outcome explained = run({"--explain"}, input);
+    const fd_outcome plain = run({}, input);
+    const fd_outcome explained = run({"--explain"}, input);
     EXPECT_EQ(explained.out, plain.out) << input;
     EXPECT_EQ(explained.status, plain.status) << input;
     EXPECT_TRUE(explained.err.starts_with(plain.err)) << input;
@@ -149,7 +122,7 @@ TEST(Program, ExplainLeavesTheReportAsItIs) {
 TEST(Program, EachStopsAtTheEndOfInputBetweenSignatures) {
   EXPECT_EQ(run({"--each"}, "").status, 0);
   EXPECT_EQ(run({"--each"}, "").out, "");
-  const run_outcome cut = run({"--each"}, "[]\n[a > b]\n");
+  const fd_outcome cut = run({"--each"}, "[]\n[a > b]\n");
   EXPECT_EQ(cut.status, 2);
   EXPECT_EQ(cut.out, check("[]\n").out);
   EXPECT_EQ(cut.err, "Fatal error: exception End_of_file\n");
@@ -157,31 +130,18 @@ TEST(Program, EachStopsAtTheEndOfInputBetweenSignatures) {
 
 // A batch caller writes a signature and waits for its report: the report must be out before
 // the program reads again.
-int answers_out = -1;
-std::string seen_before_second_read;
-int reads = 0;
-ssize_t read_noting_answers(int fd, void* buf, size_t n) {
-  if (++reads == 2) {
-    ::fcntl(answers_out, F_SETFL, O_NONBLOCK);
-    char tmp[256];
-    const ssize_t got = ::read(answers_out, tmp, sizeof tmp);
-    if (got > 0) seen_before_second_read.assign(tmp, static_cast<std::size_t>(got));
-  }
-  // One signature per read, as a caller would write them.
-  return ::read(fd, buf, n < 3 ? n : 3);
-}
-
 TEST(Program, EachWritesAReportBeforeReadingAgain) {
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
-  answers_out = out[0];
-  const int in = input_fd("[]\n[]\n");
+  // One signature per read, as a caller would write them.
+  test_support::read_noting_output read{out[0], 3};
+  const int in = test_support::pipe_holding("[]\n[]\n");
   options o;
   o.each = true;
-  EXPECT_EQ(run_checks(o, in, out[1], 2, read_noting_answers), 0);
+  EXPECT_EQ(run_checks(o, in, out[1], 2, std::ref(read)), 0);
   ::close(in);
   ::close(out[1]);
-  EXPECT_EQ(seen_before_second_read, "{ {} {} }\n");
+  EXPECT_EQ(read.seen, "{ {} {} }\n");
   ::fcntl(out[0], F_SETFL, 0);
   EXPECT_EQ(drain(out[0]), "{ {} {} }\n");
   ::close(out[0]);
