@@ -39,32 +39,24 @@ bool continues_a_name(unsigned c) {
 const std::string lexical_on_line_0 = "{ { { 0 \"Lexicographical error!\"}} {} }\n";
 
 TEST(ByteClasses, EveryByteWhereATokenBeginsAndInsideAName) {
-  struct Place {
-    const char* what;
-    std::string before, after;
-    bool (*lexical)(unsigned);
-  };
-  const Place places[] = {
-      {"where a token begins", "[", "a > c]\n[]\n", no_token_starts_at},
-      {"after a relation", "[a > ", "]\n[]\n", no_token_starts_at},
-      {"inside a name", "[ab", "c > d]\n[]\n",
-       [](unsigned c) { return no_token_starts_at(c) && !continues_a_name(c); }},
-      {"inside a digit run", "[12", "3 > d]\n[]\n",
-       [](unsigned c) { return no_token_starts_at(c); }},
-  };
-  for (const Place& p : places) {
-    for (unsigned c = 0; c < 256; ++c) {
-      const std::string input = p.before + static_cast<char>(c) + p.after;
-      const ordval::Outcome o = ordval::check(input);
-      SCOPED_TRACE(std::string(p.what) + ", byte " + std::to_string(c));
-      ASSERT_EQ(o.status, 0) << o.err;
-      if (p.lexical(c)) {
-        EXPECT_EQ(o.out, lexical_on_line_0);
-      } else {
-        EXPECT_EQ(o.out.find("Lexicographical"), std::string::npos) << o.out;
-      }
-    }
-  }
+  test_support::for_every_byte(
+      {
+          {"where a token begins", "[", "a > c]\n[]\n", no_token_starts_at},
+          {"after a relation", "[a > ", "]\n[]\n", no_token_starts_at},
+          {"inside a name", "[ab", "c > d]\n[]\n",
+           [](unsigned c) { return no_token_starts_at(c) && !continues_a_name(c); }},
+          {"inside a digit run", "[12", "3 > d]\n[]\n",
+           [](unsigned c) { return no_token_starts_at(c); }},
+      },
+      [](const std::string& input, bool is_lexical) {
+        const ordval::Outcome o = ordval::check(input);
+        ASSERT_EQ(o.status, 0) << o.err;
+        if (is_lexical) {
+          EXPECT_EQ(o.out, lexical_on_line_0);
+        } else {
+          EXPECT_EQ(o.out.find("Lexicographical"), std::string::npos) << o.out;
+        }
+      });
 }
 
 TEST(ByteClasses, NulBytesAnywhereOnALine) {

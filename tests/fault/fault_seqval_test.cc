@@ -32,32 +32,23 @@ bool no_token_starts_at(unsigned c) {
 }
 
 TEST(ByteClasses, EveryByteWhereATokenBeginsInsideANameAndAfterTheClause) {
-  struct Place {
-    const char* what;
-    std::string before, after;
-    bool (*lexical)(unsigned);
-  };
-  const Place places[] = {
-      {"where a token begins", "p(", "a)", no_token_starts_at},
-      {"inside a name", "p(ab", "c)", [](unsigned c) { return no_token_starts_at(c) && c != '_'; }},
-      {"inside a variable", "p(Xb", "c)",
-       [](unsigned c) { return no_token_starts_at(c) && c != '_'; }},
-      {"inside a digit run", "p(12", "3)", no_token_starts_at},
-      {"last in the input", "p => q ", "", no_token_starts_at},
-      {"after the clause's line feed", "p => q\n", "", [](unsigned) { return false; }},
-  };
-  for (const Place& p : places) {
-    for (unsigned c = 0; c < 256; ++c) {
-      const std::string input = p.before + static_cast<char>(c) + p.after;
-      const seqval::Outcome o = seqval::check(input);
-      SCOPED_TRACE(std::string(p.what) + ", byte " + std::to_string(c));
-      ASSERT_EQ(o.status, 0) << o.err;
-      if (p.lexical(c))
-        EXPECT_EQ(o.out, lexical);
-      else
-        EXPECT_NE(o.out, lexical);
-    }
-  }
+  test_support::for_every_byte(
+      {
+          {"where a token begins", "p(", "a)", no_token_starts_at},
+          {"inside a name", "p(ab", "c)",
+           [](unsigned c) { return no_token_starts_at(c) && c != '_'; }},
+          {"inside a variable", "p(Xb", "c)",
+           [](unsigned c) { return no_token_starts_at(c) && c != '_'; }},
+          {"inside a digit run", "p(12", "3)", no_token_starts_at},
+          {"last in the input", "p => q ", "", no_token_starts_at},
+          {"after the clause's line feed", "p => q\n", "", [](unsigned) { return false; }},
+      },
+      [](const std::string& input, bool is_lexical) {
+        const seqval::Outcome o = seqval::check(input);
+        ASSERT_EQ(o.status, 0) << o.err;
+        if (is_lexical) EXPECT_EQ(o.out, lexical);
+        else EXPECT_NE(o.out, lexical);
+      });
   // After the line feed nothing is examined: the answer is the clause itself, whatever follows.
   for (unsigned c = 0; c < 256; ++c)
     EXPECT_EQ(seqval::check(std::string("p => q\n") + static_cast<char>(c) + "#").out, "p => q");

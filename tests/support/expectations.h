@@ -19,6 +19,26 @@
 
 namespace test_support {
 
+// A place in an input where every byte value is tried: `before`, the byte, `after`. `lexical`
+// tells the bytes with which the input is a lexical error.
+struct byte_place {
+  const char* what;
+  std::string before, after;
+  bool (*lexical)(unsigned);
+};
+
+// Calls `check(input, lexical)` for every place and byte value, traced with both.
+inline void for_every_byte(
+    const std::vector<byte_place>& places,
+    const std::function<void(const std::string& input, bool lexical)>& check) {
+  for (const byte_place& p : places) {
+    for (unsigned c = 0; c < 256; ++c) {
+      SCOPED_TRACE(std::string(p.what) + ", byte " + std::to_string(c));
+      check(p.before + static_cast<char>(c) + p.after, p.lexical(c));
+    }
+  }
+}
+
 // Runs `program` on `input` and checks that it answers `expected` with status 0.
 inline void expect_streamed_answer(const std::string& program, byte_pattern input,
                                    byte_pattern expected) {
