@@ -1,59 +1,36 @@
 #include "ordval/cli.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ordval/diagnose.h"
 #include "ordval/ordval.h"
 #include "ordval/version.h"
-#include "tests/support/descriptors.h"
-#include "tests/support/scripted_read.h"
+#include "tests/support/cli_expectations.h"
 
 namespace ordval {
 namespace {
 
-using test_support::drain;
 using test_support::fd_outcome;
 
 // Runs the program on `input` (in a pipe, so small inputs only) with `args`.
 fd_outcome run(std::vector<const char*> args, const std::string& input) {
-  args.insert(args.begin(), "ordval");
-  return test_support::run_over_pipes(input, [&](int in, int out, int err) {
-    return program_main(static_cast<int>(args.size()), args.data(), in, out, err);
-  });
+  return test_support::run_program(program_main, "ordval", std::move(args), input);
 }
 
 TEST(Options, ParsesEveryOptionAndStopsAtAnUnknownOne) {
-  const char* all[] = {"ordval", "--each", "--explain", "--help", "--version"};
-  const options o = parse_options(5, all);
-  EXPECT_TRUE(o.each && o.explain && o.help && o.version);
-  EXPECT_FALSE(o.unknown);
-  for (const char* bad : {"", "-", "-h", "--EXPLAIN", "--each=1", "each"}) {
-    const char* argv[] = {"ordval", "--each", bad, "--bogus"};
-    const options u = parse_options(4, argv);
-    ASSERT_TRUE(u.unknown) << bad;
-    EXPECT_EQ(*u.unknown, bad);
-  }
+  test_support::expect_options_parsed(parse_options, "ordval",
+                                      {"", "-", "-h", "--EXPLAIN", "--each=1", "each"});
 }
 
 // --help and --version read nothing: standard input is a descriptor that cannot be read.
 TEST(Program, HelpAndVersionReadNothing) {
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const char* help[] = {"ordval", "--help"};
-  EXPECT_EQ(program_main(2, help, -1, out[1], 2), 0);
-  const char* version[] = {"ordval", "--version"};
-  EXPECT_EQ(program_main(2, version, -1, out[1], 2), 0);
-  ::close(out[1]);
-  const std::string text = drain(out[0]);
-  ::close(out[0]);
-  EXPECT_EQ(text, usage_text() + "ordval " ORDVAL_VERSION "\n");
+  test_support::expect_help_and_version_read_nothing(program_main, "ordval",
+                                                     usage_text() + "ordval " ORDVAL_VERSION "\n");
   EXPECT_EQ(std::string(ordval::version()), ORDVAL_VERSION);
 }
 
@@ -131,36 +108,26 @@ TEST(Program, EachStopsAtTheEndOfInputBetweenSignatures) {
 // A batch caller writes a signature and waits for its report: the report must be out before
 // the program reads again.
 TEST(Program, EachWritesAReportBeforeReadingAgain) {
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
   // One signature per read, as a caller would write them.
-  test_support::read_noting_output read{out[0], 3};
-  const int in = test_support::pipe_holding("[]\n[]\n");
-  options o;
-  o.each = true;
-  EXPECT_EQ(run_checks(o, in, out[1], 2, std::ref(read)), 0);
-  ::close(in);
-  ::close(out[1]);
-  EXPECT_EQ(read.seen, "{ {} {} }\n");
-  ::fcntl(out[0], F_SETFL, 0);
-  EXPECT_EQ(drain(out[0]), "{ {} {} }\n");
-  ::close(out[0]);
+  test_support::expect_answer_before_next_read(
+      [](int in, int out, int err, test_support::read_noting_output& read) {
+        options o;
+        o.each = true;
+        return run_checks(o, in, out, err, std::ref(read));
+      },
+      "[]\n[]\n", 3, "{ {} {} }\n", "{ {} {} }\n");
 }
 
 TEST(Program, ReadFailureIsFatalAndExplained) {
-  int err[2];
-  ASSERT_EQ(::pipe(err), 0);
-  options o;
-  o.explain = true;
-  o.each = true;
-  const int dir = ::open("/", O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(dir, 0);
-  EXPECT_EQ(run_checks(o, dir, 1, err[1]), 2);
-  ::close(dir);
-  ::close(err[1]);
-  EXPECT_EQ(drain(err[0]), "Fatal error: exception Sys_error(\"Is a directory\")\n<stdin>: error: " +
-                               read_failure_reason("Is a directory") + "\n");
-  ::close(err[0]);
+  test_support::expect_read_failure_fatal(
+      [](int in, int out, int err) {
+        options o;
+        o.explain = true;
+        o.each = true;
+        return run_checks(o, in, out, err);
+      },
+      "Fatal error: exception Sys_error(\"Is a directory\")\n<stdin>: error: " +
+          read_failure_reason("Is a directory") + "\n");
 }
 
 }  // namespace

@@ -1,59 +1,36 @@
 #include "cli.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "diagnose.h"
 #include "seqval.h"
 #include "seqval/version.h"
-#include "tests/support/descriptors.h"
-#include "tests/support/scripted_read.h"
+#include "tests/support/cli_expectations.h"
 
 namespace seqval {
 namespace {
 
-using test_support::drain;
 using test_support::fd_outcome;
 
 // Runs the program on `input` (in a pipe, so small inputs only) with `args`.
 fd_outcome run(std::vector<const char*> args, const std::string& input) {
-  args.insert(args.begin(), "seqval");
-  return test_support::run_over_pipes(input, [&](int in, int out, int err) {
-    return program_main(static_cast<int>(args.size()), args.data(), in, out, err);
-  });
+  return test_support::run_program(program_main, "seqval", std::move(args), input);
 }
 
 TEST(Options, ParsesEveryOptionAndStopsAtAnUnknownOne) {
-  const char* all[] = {"seqval", "--each", "--explain", "--help", "--version"};
-  const options o = parse_options(5, all);
-  EXPECT_TRUE(o.each && o.explain && o.help && o.version);
-  EXPECT_FALSE(o.unknown);
-  for (const char* bad : {"", "-", "-h", "--EACH", "--each=1", "explain"}) {
-    const char* argv[] = {"seqval", "--each", bad, "--bogus"};
-    const options u = parse_options(4, argv);
-    ASSERT_TRUE(u.unknown) << bad;
-    EXPECT_EQ(*u.unknown, bad);
-  }
+  test_support::expect_options_parsed(parse_options, "seqval",
+                                      {"", "-", "-h", "--EACH", "--each=1", "explain"});
 }
 
 // --help and --version read nothing: standard input is a descriptor that cannot be read.
 TEST(Program, HelpAndVersionReadNothing) {
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const char* help[] = {"seqval", "--help"};
-  EXPECT_EQ(program_main(2, help, -1, out[1], 2), 0);
-  const char* version[] = {"seqval", "--version"};
-  EXPECT_EQ(program_main(2, version, -1, out[1], 2), 0);
-  ::close(out[1]);
-  const std::string text = drain(out[0]);
-  ::close(out[0]);
-  EXPECT_EQ(text, usage_text() + "seqval " SEQVAL_VERSION "\n");
+  test_support::expect_help_and_version_read_nothing(program_main, "seqval",
+                                                     usage_text() + "seqval " SEQVAL_VERSION "\n");
   EXPECT_EQ(std::string(seqval::version()), SEQVAL_VERSION);
 }
 
@@ -119,36 +96,26 @@ TEST(Program, ExplainLeavesTheAnswerAsItIs) {
 // A batch caller writes a clause and waits for its answer: the answer must be out before the
 // program reads again.
 TEST(Program, EachWritesAnAnswerBeforeReadingAgain) {
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
   // One clause per read, as a caller would write them.
-  test_support::read_noting_output read{out[0], 2};
-  const int in = test_support::pipe_holding("p\nq\n");
-  options o;
-  o.each = true;
-  EXPECT_EQ(run_checks(o, in, out[1], 2, std::ref(read)), 0);
-  ::close(in);
-  ::close(out[1]);
-  EXPECT_EQ(read.seen, "=> p\n");
-  ::fcntl(out[0], F_SETFL, 0);
-  EXPECT_EQ(drain(out[0]), "=> q\n");
-  ::close(out[0]);
+  test_support::expect_answer_before_next_read(
+      [](int in, int out, int err, test_support::read_noting_output& read) {
+        options o;
+        o.each = true;
+        return run_checks(o, in, out, err, std::ref(read));
+      },
+      "p\nq\n", 2, "=> p\n", "=> q\n");
 }
 
 TEST(Program, ReadFailureIsFatalAndExplained) {
-  int err[2];
-  ASSERT_EQ(::pipe(err), 0);
-  options o;
-  o.explain = true;
-  o.each = true;
-  const int dir = ::open("/", O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(dir, 0);
-  EXPECT_EQ(run_checks(o, dir, 1, err[1]), 2);
-  ::close(dir);
-  ::close(err[1]);
-  EXPECT_EQ(drain(err[0]), "Fatal error: exception Sys_error(\"Is a directory\")\n<stdin>: error: " +
-                               read_failure_reason("Is a directory") + "\n");
-  ::close(err[0]);
+  test_support::expect_read_failure_fatal(
+      [](int in, int out, int err) {
+        options o;
+        o.explain = true;
+        o.each = true;
+        return run_checks(o, in, out, err);
+      },
+      "Fatal error: exception Sys_error(\"Is a directory\")\n<stdin>: error: " +
+          read_failure_reason("Is a directory") + "\n");
 }
 
 }  // namespace
