@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,25 +108,14 @@ TEST(Program, EachStopsAtTheEndOfInputBetweenSignatures) {
 // the program reads again.
 TEST(Program, EachWritesAReportBeforeReadingAgain) {
   // One signature per read, as a caller would write them.
-  test_support::expect_answer_before_next_read(
-      [](int in, int out, int err, test_support::read_noting_output& read) {
-        options o;
-        o.each = true;
-        return run_checks(o, in, out, err, std::ref(read));
-      },
-      "[]\n[]\n", 3, "{ {} {} }\n", "{ {} {} }\n");
+  test_support::expect_answer_before_next_read<options>(run_checks, "[]\n[]\n", 3,
+                                                         "{ {} {} }\n", "{ {} {} }\n");
 }
 
 TEST(Program, ReadFailureIsFatalAndExplained) {
-  test_support::expect_read_failure_fatal(
-      [](int in, int out, int err) {
-        options o;
-        o.explain = true;
-        o.each = true;
-        return run_checks(o, in, out, err);
-      },
-      "Fatal error: exception Sys_error(\"Is a directory\")\n<stdin>: error: " +
-          read_failure_reason("Is a directory") + "\n");
+  test_support::expect_read_failure_fatal<options>(
+      run_checks, "Fatal error: exception Sys_error(\"Is a directory\")\n<stdin>: error: " +
+                      read_failure_reason("Is a directory") + "\n");
 }
 
 }  // namespace

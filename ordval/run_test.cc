@@ -131,12 +131,11 @@ TEST(RunFds, RepeatsAnInterruptedReadAndReportsReadErrors) {
   int out[2], err[2];
   ASSERT_EQ(pipe(out), 0);
   ASSERT_EQ(pipe(err), 0);
-  // Each read is interrupted once, first; the second then fails.
-  EXPECT_EQ(run_fds(0, out[1], err[1],
-                    scripted_read{{{step::fail, "", EINTR}, {step::data, "[a > b]\n[]\n"}}}),
-            0);
-  EXPECT_EQ(run_fds(0, out[1], err[1], scripted_read{{{step::fail, "", EINTR}, {step::fail, "", EIO}}}),
-            2);
+  // Each run's first read is interrupted; in the second run, the read after it fails.
+  const scripted_read serving{{{step::fail, "", EINTR}, {step::data, "[a > b]\n[]\n"}}};
+  const scripted_read failing{{{step::fail, "", EINTR}, {step::fail, "", EIO}}};
+  EXPECT_EQ(run_fds(0, out[1], err[1], serving), 0);
+  EXPECT_EQ(run_fds(0, out[1], err[1], failing), 2);
   close(out[1]);
   close(err[1]);
   EXPECT_EQ(drain(out[0]), "{ {} { { a {} { b} }} }\n");

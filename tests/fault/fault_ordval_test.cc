@@ -1,11 +1,11 @@
 // Faults for ordval: every byte value where a token begins and inside a name, reads that are
 // interrupted, fail or find no data yet, and standard streams that fail.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ordval/ordval.h"
 #include "ordval/run.h"  // run_fds with its read seam
@@ -131,51 +131,22 @@ TEST(ReadSeam, InterruptedFailingAndSlowReads) {
 // ---- the program with failing standard streams ---------------------------------------------
 
 TEST(Streams, FailingStandardStreams) {
-  test_support::expect_stream_cases(
-      program, {
-                   {"reader of stdout gone, SIGPIPE default",
-                    {child_stdin::pipe, child_stdout::reader_gone},
-                    "[]\n",
-                    false,
-                    SIGPIPE,
-                    "",
-                    ""},
-                   {"reader of stdout gone, SIGPIPE ignored",
-                    {child_stdin::pipe, child_stdout::reader_gone, child_stderr::pipe, true},
-                    "[]\n",
-                    true,
-                    2,
-                    "",
-                    sys_error + "Broken pipe\")\n"},
-                   {"stderr full on the fatal path",
-                    {child_stdin::pipe, child_stdout::pipe, child_stderr::full},
-                    "[a > b]\n",
-                    true,
-                    2,
-                    "",
-                    ""},
-                   {"stdout and stderr full",
-                    {child_stdin::pipe, child_stdout::full, child_stderr::full},
-                    "[]\n",
-                    true,
-                    2,
-                    "",
-                    ""},
-                   {"stdin with no data yet and not at its end",
-                    {child_stdin::nonblocking_open_pipe},
-                    "",
-                    true,
-                    2,
-                    "",
-                    sys_error + "Resource temporarily unavailable\")\n"},
-                   {"stdin a directory, stdout closed",
-                    {child_stdin::directory, child_stdout::closed},
-                    "",
-                    true,
-                    2,
-                    "",
-                    sys_error + "Is a directory\")\n"},
-               });
+  std::vector<test_support::stream_case> cases = test_support::common_stream_cases("[]\n");
+  cases.push_back({"stderr full on the fatal path",
+                   {child_stdin::pipe, child_stdout::pipe, child_stderr::full},
+                   "[a > b]\n",
+                   true,
+                   2,
+                   "",
+                   ""});
+  cases.push_back({"stdin a directory, stdout closed",
+                   {child_stdin::directory, child_stdout::closed},
+                   "",
+                   true,
+                   2,
+                   "",
+                   sys_error + "Is a directory\")\n"});
+  test_support::expect_stream_cases(program, cases);
 }
 
 // ---- memory running out --------------------------------------------------------------------

@@ -1,11 +1,11 @@
 // Faults for seqval: every byte value where a token begins, inside a name and after the
 // clause, reads that are interrupted, fail or find no data yet, and standard streams that fail.
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <cerrno>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "seqval/run.h"  // run_fds with its read seam
 #include "seqval/seqval.h"
@@ -46,8 +46,10 @@ TEST(ByteClasses, EveryByteWhereATokenBeginsInsideANameAndAfterTheClause) {
       [](const std::string& input, bool is_lexical) {
         const seqval::Outcome o = seqval::check(input);
         ASSERT_EQ(o.status, 0) << o.err;
-        if (is_lexical) EXPECT_EQ(o.out, lexical);
-        else EXPECT_NE(o.out, lexical);
+        if (is_lexical)
+          EXPECT_EQ(o.out, lexical);
+        else
+          EXPECT_NE(o.out, lexical);
       });
   // After the line feed nothing is examined: the answer is the clause itself, whatever follows.
   for (unsigned c = 0; c < 256; ++c)
@@ -115,51 +117,22 @@ TEST(ReadSeam, InterruptedFailingAndSlowReads) {
 // ---- the program with failing standard streams ---------------------------------------------
 
 TEST(Streams, FailingStandardStreams) {
-  test_support::expect_stream_cases(
-      program, {
-                   {"reader of stdout gone, SIGPIPE default",
-                    {child_stdin::pipe, child_stdout::reader_gone},
-                    "p\n",
-                    false,
-                    SIGPIPE,
-                    "",
-                    ""},
-                   {"reader of stdout gone, SIGPIPE ignored",
-                    {child_stdin::pipe, child_stdout::reader_gone, child_stderr::pipe, true},
-                    "p\n",
-                    true,
-                    2,
-                    "",
-                    sys_error + "Broken pipe\")\n"},
-                   {"stdout and stderr full",
-                    {child_stdin::pipe, child_stdout::full, child_stderr::full},
-                    "p\n",
-                    true,
-                    2,
-                    "",
-                    ""},
-                   {"stdin with no data yet and not at its end",
-                    {child_stdin::nonblocking_open_pipe},
-                    "",
-                    true,
-                    2,
-                    "",
-                    sys_error + "Resource temporarily unavailable\")\n"},
-                   {"stdin a directory, stdout full",
-                    {child_stdin::directory, child_stdout::full},
-                    "",
-                    true,
-                    2,
-                    "",
-                    sys_error + "Is a directory\")\n"},
-                   {"stdin closed, stdout closed",
-                    {child_stdin::closed, child_stdout::closed},
-                    "",
-                    true,
-                    2,
-                    "",
-                    sys_error + "Bad file descriptor\")\n"},
-               });
+  std::vector<test_support::stream_case> cases = test_support::common_stream_cases("p\n");
+  cases.push_back({"stdin a directory, stdout full",
+                   {child_stdin::directory, child_stdout::full},
+                   "",
+                   true,
+                   2,
+                   "",
+                   sys_error + "Is a directory\")\n"});
+  cases.push_back({"stdin closed, stdout closed",
+                   {child_stdin::closed, child_stdout::closed},
+                   "",
+                   true,
+                   2,
+                   "",
+                   sys_error + "Bad file descriptor\")\n"});
+  test_support::expect_stream_cases(program, cases);
 }
 
 // ---- memory running out --------------------------------------------------------------------

@@ -64,18 +64,20 @@ inline void expect_help_and_version_read_nothing(program_main_fn main, const cha
   EXPECT_EQ(text, expected);
 }
 
-// A batch caller writes one input and waits for its answer: `run_each(in_fd, out_fd, err_fd,
-// read)` over `input`, read `piece` bytes at a time (one input a read), must have written
-// `first` before its second read, and `second` after it.
-inline void expect_answer_before_next_read(
-    const std::function<int(int in_fd, int out_fd, int err_fd, read_noting_output& read)>& run_each,
-    const std::string& input, std::size_t piece, const std::string& first,
-    const std::string& second) {
+// A batch caller writes one input and waits for its answer: `run_checks` with the option each,
+// over `input` read `piece` bytes at a time (one input a read), must have written `first` before
+// its second read, and `second` after it.
+template <class Options, class Run_checks>
+void expect_answer_before_next_read(Run_checks run_checks, const std::string& input,
+                                    std::size_t piece, const std::string& first,
+                                    const std::string& second) {
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
   read_noting_output read{out[0], piece};
   const int in = pipe_holding(input);
-  EXPECT_EQ(run_each(in, out[1], 2, read), 0);
+  Options o;
+  o.each = true;
+  EXPECT_EQ(run_checks(o, in, out[1], 2, std::ref(read)), 0);
   ::close(in);
   ::close(out[1]);
   EXPECT_EQ(read.seen, first);
@@ -84,16 +86,18 @@ inline void expect_answer_before_next_read(
   ::close(out[0]);
 }
 
-// `run(in_fd, out_fd, err_fd)` over a directory as its input ends with status 2 and writes
-// `expected_err`.
-inline void expect_read_failure_fatal(
-    const std::function<int(int in_fd, int out_fd, int err_fd)>& run,
-    const std::string& expected_err) {
+// `run_checks` with the options each and explain, over a directory as its input, ends with
+// status 2 and writes `expected_err`.
+template <class Options, class Run_checks>
+void expect_read_failure_fatal(Run_checks run_checks, const std::string& expected_err) {
   int err[2];
   ASSERT_EQ(::pipe(err), 0);
   const int dir = ::open("/", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(dir, 0);
-  EXPECT_EQ(run(dir, 1, err[1]), 2);
+  Options o;
+  o.explain = true;
+  o.each = true;
+  EXPECT_EQ(run_checks(o, dir, 1, err[1], ::read), 2);
   ::close(dir);
   ::close(err[1]);
   EXPECT_EQ(drain(err[0]), expected_err);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstddef>
 #include <functional>
@@ -59,6 +60,43 @@ struct stream_case {
   int status_or_signal;  // the exit status, or the signal
   std::string out, err;
 };
+
+// The cases in which both programs fail alike: the reader of standard output gone, with
+// SIGPIPE as it comes and ignored; standard output and standard error full; standard input with
+// no data yet. `input` is one the program answers with status 0.
+inline std::vector<stream_case> common_stream_cases(const std::string& input) {
+  const std::string sys_error = "Fatal error: exception Sys_error(\"";
+  return {
+      {"reader of stdout gone, SIGPIPE default",
+       {child_stdin::pipe, child_stdout::reader_gone},
+       input,
+       false,
+       SIGPIPE,
+       "",
+       ""},
+      {"reader of stdout gone, SIGPIPE ignored",
+       {child_stdin::pipe, child_stdout::reader_gone, child_stderr::pipe, true},
+       input,
+       true,
+       2,
+       "",
+       sys_error + "Broken pipe\")\n"},
+      {"stdout and stderr full",
+       {child_stdin::pipe, child_stdout::full, child_stderr::full},
+       input,
+       true,
+       2,
+       "",
+       ""},
+      {"stdin with no data yet and not at its end",
+       {child_stdin::nonblocking_open_pipe},
+       "",
+       true,
+       2,
+       "",
+       sys_error + "Resource temporarily unavailable\")\n"},
+  };
+}
 
 inline void expect_stream_cases(const std::string& program, const std::vector<stream_case>& cases) {
   for (const stream_case& c : cases) {
