@@ -13,12 +13,6 @@
 
 namespace {
 
-using test_support::child_stderr;
-using test_support::child_stdin;
-using test_support::child_stdout;
-using test_support::literal_bytes;
-using step = test_support::read_step;
-
 const std::string program = ORDVAL_PROGRAM;
 const std::string end_of_file = "Fatal error: exception End_of_file\n";
 const std::string sys_error = "Fatal error: exception Sys_error(\"";
@@ -64,14 +58,14 @@ TEST(ByteClasses, NulBytesAnywhereOnALine) {
   const struct {
     std::string input, report;
   } cases[] = {
-      {literal_bytes("\0\n[]\n"), lexical_on_line_0},
-      {literal_bytes("[a > b]\0\n[]\n"), lexical_on_line_0},
-      {literal_bytes("[a\0 > b]\n[]\n"), lexical_on_line_0},
-      {literal_bytes("[]\0\n[]\n"), lexical_on_line_0},
-      {literal_bytes("[a > b] \0\n[a > b]\n[]\n"),
+      {test_support::literal_bytes("\0\n[]\n"), lexical_on_line_0},
+      {test_support::literal_bytes("[a > b]\0\n[]\n"), lexical_on_line_0},
+      {test_support::literal_bytes("[a\0 > b]\n[]\n"), lexical_on_line_0},
+      {test_support::literal_bytes("[]\0\n[]\n"), lexical_on_line_0},
+      {test_support::literal_bytes("[a > b] \0\n[a > b]\n[]\n"),
        "{ { { 0 \"Lexicographical error!\"}} { { a {} { b} }} }\n"},
-      {literal_bytes("]\0\n[]\n"), "{ { { 0 \"Syntactical error!\"}} {} }\n"},
-      {literal_bytes("[]\n\0\0\0"), "{ {} {} }\n"},
+      {test_support::literal_bytes("]\0\n[]\n"), "{ { { 0 \"Syntactical error!\"}} {} }\n"},
+      {test_support::literal_bytes("[]\n\0\0\0"), "{ {} {} }\n"},
   };
   for (const auto& c : cases) {
     const ordval::Outcome o = ordval::check(c.input);
@@ -83,6 +77,7 @@ TEST(ByteClasses, NulBytesAnywhereOnALine) {
 // ---- reads through the run_fds seam ------------------------------------------------------
 
 TEST(ReadSeam, InterruptedFailingAndSlowReads) {
+  using step = test_support::read_step;
   const std::string input = "[a > b]\n[b > a]\n[]\n";
   const std::string report = "{ { { 1 \"Cycle with operator \\\"a\\\"\"}} { { a {} { b} }} }\n";
   test_support::expect_read_seam_cases(
@@ -131,6 +126,9 @@ TEST(ReadSeam, InterruptedFailingAndSlowReads) {
 // ---- the program with failing standard streams ---------------------------------------------
 
 TEST(Streams, FailingStandardStreams) {
+  using test_support::child_stderr;
+  using test_support::child_stdin;
+  using test_support::child_stdout;
   std::vector<test_support::stream_case> cases = test_support::common_stream_cases("[]\n");
   cases.push_back({"stderr full on the fatal path",
                    {child_stdin::pipe, child_stdout::pipe, child_stderr::full},

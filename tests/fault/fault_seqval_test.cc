@@ -13,12 +13,6 @@
 
 namespace {
 
-using test_support::child_stderr;
-using test_support::child_stdin;
-using test_support::child_stdout;
-using test_support::literal_bytes;
-using step = test_support::read_step;
-
 const std::string program = SEQVAL_PROGRAM;
 const std::string lexical = "Lexicographical error!";
 const std::string sys_error = "Fatal error: exception Sys_error(\"";
@@ -60,9 +54,12 @@ TEST(ByteClasses, NulBytes) {
   const struct {
     std::string input, answer;
   } cases[] = {
-      {literal_bytes("\0"), lexical},         {literal_bytes("p\0"), lexical},
-      {literal_bytes("p => q\0\n"), lexical}, {literal_bytes("p \\\n\0"), lexical},
-      {literal_bytes("p\n\0"), "=> p"},       {literal_bytes(")\0"), "Syntactical error!"},
+      {test_support::literal_bytes("\0"), lexical},
+      {test_support::literal_bytes("p\0"), lexical},
+      {test_support::literal_bytes("p => q\0\n"), lexical},
+      {test_support::literal_bytes("p \\\n\0"), lexical},
+      {test_support::literal_bytes("p\n\0"), "=> p"},
+      {test_support::literal_bytes(")\0"), "Syntactical error!"},
   };
   for (const auto& c : cases) EXPECT_EQ(seqval::check(c.input).out, c.answer) << c.input.size();
 }
@@ -70,6 +67,7 @@ TEST(ByteClasses, NulBytes) {
 // ---- reads through the run_fds seam ------------------------------------------------------
 
 TEST(ReadSeam, InterruptedFailingAndSlowReads) {
+  using step = test_support::read_step;
   test_support::expect_read_seam_cases(
       [](int in, int out, int err, test_support::scripted_read read) {
         return seqval::run_fds(in, out, err, read);
@@ -117,6 +115,8 @@ TEST(ReadSeam, InterruptedFailingAndSlowReads) {
 // ---- the program with failing standard streams ---------------------------------------------
 
 TEST(Streams, FailingStandardStreams) {
+  using test_support::child_stdin;
+  using test_support::child_stdout;
   std::vector<test_support::stream_case> cases = test_support::common_stream_cases("p\n");
   cases.push_back({"stdin a directory, stdout full",
                    {child_stdin::directory, child_stdout::full},
