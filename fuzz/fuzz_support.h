@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,6 @@ namespace fuzz {
 // Prints the failed property, a detail and the input (escaped), then aborts so that the fuzzer
 // keeps the input as a crash.
 [[noreturn]] void fail(const char* property, std::string_view input, std::string_view detail);
-
-// The input shown with every byte outside printable ASCII (and the backslash) escaped.
-std::string escaped(std::string_view bytes);
 
 #define FUZZ_CHECK(cond, input, detail)                     \
   do {                                                      \
@@ -31,15 +29,15 @@ struct Captured {
   std::string err;
 };
 
-// Signature of read(2), as the programs' run_fds take it.
-using ReadFn = ssize_t (*)(int fd, void* buf, std::size_t n);
+// The read seam of the programs' run_fds: read(2) or a stand-in with state of its own.
+using read_fn = std::function<ssize_t(int fd, void* buf, std::size_t n)>;
 
-// Arranges for `input` to be read through `piecewise_read` from the descriptor handed to
+// Arranges for `input` to be read through a stand-in for read(2) from the descriptor handed to
 // `run` as its input, in pieces whose sizes follow `seed`, with a read interrupted by a signal
 // (EINTR) before the first piece and then now and again; runs
-// `run(in_fd, out_fd, err_fd, piecewise_read)` and returns the status and what it wrote.
-using RunFds = int (*)(int in_fd, int out_fd, int err_fd, ReadFn read_fn);
-Captured run_piecewise(RunFds run, std::string_view input, std::uint32_t seed);
+// `run(in_fd, out_fd, err_fd, stand_in)` and returns the status and what it wrote.
+using run_fds_fn = int (*)(int in_fd, int out_fd, int err_fd, read_fn reader);
+Captured run_piecewise(run_fds_fn run, std::string_view input, std::uint32_t seed);
 
 // A small, well-mixed hash of the input, used to vary piece sizes from input to input while
 // keeping every run reproducible.

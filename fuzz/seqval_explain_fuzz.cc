@@ -14,21 +14,8 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/seqval_bytes.h"
 #include "seqval/seqval.h"
-
-namespace {
-
-bool never_starts_token(unsigned char c) {
-  if (c <= 0x08 || (c >= 0x0b && c <= 0x1f) || c >= 0x7f) return true;
-  switch (c) {
-    case '"': case '#': case '$': case ':': case ';': case '[': case ']': case '_':
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Diagnosis re-runs the check a few dozen times; long inputs add time, not paths.
@@ -66,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (kind == seqval::clause_kind::lexical_error) {
     FUZZ_CHECK(r.offset < size, input, r.reason);
     const unsigned char c = static_cast<unsigned char>(input[r.offset]);
-    const bool bad = never_starts_token(c) ||
+    const bool bad = fuzz::seqval_never_starts_token(c) ||
                      (c == '\\' && (r.offset + 1 == size || input[r.offset + 1] != '\n'));
     FUZZ_CHECK(bad, input, r.reason);
     FUZZ_CHECK(r.consumed > r.offset, input, r.reason);

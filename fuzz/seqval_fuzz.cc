@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "fuzz/seqval_bytes.h"
 #include "seqval/run.h"  // run_fds with its read seam
 #include "seqval/seqval.h"
 
@@ -28,17 +29,6 @@ namespace {
 
 const std::string kLex = "Lexicographical error!";
 const std::string kSyntax = "Syntactical error!";
-
-// Bytes at which a token can never begin. The backslash begins one only before a line feed.
-bool never_starts_token(unsigned char c) {
-  if (c <= 0x08 || (c >= 0x0b && c <= 0x1f) || c >= 0x7f) return true;
-  switch (c) {
-    case '"': case '#': case '$': case ':': case ';': case '[': case ']': case '_':
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool is_word(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -117,10 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t first = 0;
   while (first < input.size() && (input[first] == ' ' || input[first] == '\t')) ++first;
   if (first == input.size() || input[first] == '\n') FUZZ_CHECK(o.out == kSyntax, input, o.out);
-  else if (never_starts_token(static_cast<unsigned char>(input[first])))
+  else if (fuzz::seqval_never_starts_token(static_cast<unsigned char>(input[first])))
     FUZZ_CHECK(o.out == kLex, input, o.out);
   bool clean = true;
-  for (char c : input) clean = clean && c != '\\' && !never_starts_token(static_cast<unsigned char>(c));
+  for (char c : input)
+    clean = clean && c != '\\' && !fuzz::seqval_never_starts_token(static_cast<unsigned char>(c));
   if (clean) FUZZ_CHECK(o.out != kLex, input, o.out);
 
   if (input.empty() || input.back() != '\\') {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "ordval/diagnose.h"
 #include "ordval/line_reader.h"
@@ -153,8 +154,8 @@ gone away (SIGPIPE is not ignored).
 )";
 }
 
-int run_checks(const options& o, int in_fd, int out_fd, int err_fd, ReadFn read_fn) {
-  if (!o.each && !o.explain) return run_fds(in_fd, out_fd, err_fd, read_fn);
+int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn reader) {
+  if (!o.each && !o.explain) return run_fds(in_fd, out_fd, err_fd, std::move(reader));
   std::string pending;
   std::string kept;
   const auto flush = [&] {
@@ -163,7 +164,7 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, ReadFn read_
     pending.clear();
     if (err != 0) throw write_failure{std::strerror(err)};
   };
-  line_reader::source from_fd = fd_source(in_fd, read_fn);
+  line_reader::source from_fd = fd_source(in_fd, std::move(reader));
   // Reports given so far go out before the program waits for more input.
   line_reader lines([&](char* buf, std::size_t cap) {
     flush();

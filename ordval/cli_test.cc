@@ -1,86 +1,35 @@
 #include "ordval/cli.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ordval/diagnose.h"
 #include "ordval/ordval.h"
 #include "ordval/version.h"
+#include "tests/support/cli_expectations.h"
 
 namespace ordval {
 namespace {
 
-std::string drain(int fd) {
-  std::string s;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
-  return s;
-}
-
-// A pipe holding `input`, its writing end closed.
-int input_fd(const std::string& input) {
-  int p[2];
-  EXPECT_EQ(::pipe(p), 0);
-  EXPECT_EQ(::write(p[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  ::close(p[1]);
-  return p[0];
-}
-
-struct run_outcome {
-  int status;
-  std::string out, err;
-};
+using test_support::fd_outcome;
 
 // Runs the program on `input` (in a pipe, so small inputs only) with `args`.
-run_outcome run(std::vector<const char*> args, const std::string& input) {
-  args.insert(args.begin(), "ordval");
-  int out[2], err[2];
-  EXPECT_EQ(::pipe(out), 0);
-  EXPECT_EQ(::pipe(err), 0);
-  const int in = input_fd(input);
-  run_outcome r;
-  r.status = program_main(static_cast<int>(args.size()), args.data(), in, out[1], err[1]);
-  ::close(in);
-  ::close(out[1]);
-  ::close(err[1]);
-  r.out = drain(out[0]);
-  r.err = drain(err[0]);
-  ::close(out[0]);
-  ::close(err[0]);
-  return r;
+fd_outcome run(std::vector<const char*> args, const std::string& input) {
+  return test_support::run_program(program_main, "ordval", std::move(args), input);
 }
 
 TEST(Options, ParsesEveryOptionAndStopsAtAnUnknownOne) {
-  const char* all[] = {"ordval", "--each", "--explain", "--help", "--version"};
-  const options o = parse_options(5, all);
-  EXPECT_TRUE(o.each && o.explain && o.help && o.version);
-  EXPECT_FALSE(o.unknown);
-  for (const char* bad : {"", "-", "-h", "--EXPLAIN", "--each=1", "each"}) {
-    const char* argv[] = {"ordval", "--each", bad, "--bogus"};
-    const options u = parse_options(4, argv);
-    ASSERT_TRUE(u.unknown) << bad;
-    EXPECT_EQ(*u.unknown, bad);
-  }
+  test_support::expect_options_parsed(parse_options, "ordval",
+                                      {"", "-", "-h", "--EXPLAIN", "--each=1", "each"});
 }
 
 // --help and --version read nothing: standard input is a descriptor that cannot be read.
 TEST(Program, HelpAndVersionReadNothing) {
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  const char* help[] = {"ordval", "--help"};
-  EXPECT_EQ(program_main(2, help, -1, out[1], 2), 0);
-  const char* version[] = {"ordval", "--version"};
-  EXPECT_EQ(program_main(2, version, -1, out[1], 2), 0);
-  ::close(out[1]);
-  const std::string text = drain(out[0]);
-  ::close(out[0]);
-  EXPECT_EQ(text, usage_text() + "ordval " ORDVAL_VERSION "\n");
+  test_support::expect_help_and_version_read_nothing(program_main, "ordval",
+                                                     usage_text() + "ordval " ORDVAL_VERSION "\n");
   EXPECT_EQ(std::string(ordval::version()), ORDVAL_VERSION);
 }
 
@@ -92,7 +41,7 @@ TEST(Program, HelpNamesEveryOptionTheExitStatusesAndAnExample) {
 }
 
 TEST(Program, UnknownArgumentIsNamedWithStatus2) {
-  const run_outcome r = run({"--explain", "--fast"}, "[]\n");
+  const fd_outcome r = run({"--explain", "--fast"}, "[]\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, unknown_argument_line("--fast"));
@@ -111,7 +60,7 @@ TEST(Program, EachReportsEverySignatureAsAloneRun) {
     input += s;
     expected += check(s).out;
   }
-  const run_outcome r = run({"--each"}, input);
+  const fd_outcome r = run({"--each"}, input);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, expected);
   EXPECT_EQ(r.err, "");
@@ -131,15 +80,15 @@ TEST(Program, EachExplainAgreesWithCheckSignature) {
     input += s;
     first_line += alone.lines.size();
   }
-  const run_outcome r = run({"--each", "--explain"}, input);
+  const fd_outcome r = run({"--each", "--explain"}, input);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, expected);
 }
 
 TEST(Program, ExplainLeavesTheReportAsItIs) {
   for (const char* input : {"[a > b]\n[]\n", "[a\n[]\n", "[a > b]\n", "", "[]\r\n"}) {
-    const run_outcome plain = run({}, input);
-    const run_outcome explained = run({"--explain"}, input);
+    const fd_outcome plain = run({}, input);
+    const fd_outcome explained = run({"--explain"}, input);
     EXPECT_EQ(explained.out, plain.out) << input;
     EXPECT_EQ(explained.status, plain.status) << input;
     EXPECT_TRUE(explained.err.starts_with(plain.err)) << input;
@@ -149,7 +98,7 @@ TEST(Program, ExplainLeavesTheReportAsItIs) {
 TEST(Program, EachStopsAtTheEndOfInputBetweenSignatures) {
   EXPECT_EQ(run({"--each"}, "").status, 0);
   EXPECT_EQ(run({"--each"}, "").out, "");
-  const run_outcome cut = run({"--each"}, "[]\n[a > b]\n");
+  const fd_outcome cut = run({"--each"}, "[]\n[a > b]\n");
   EXPECT_EQ(cut.status, 2);
   EXPECT_EQ(cut.out, check("[]\n").out);
   EXPECT_EQ(cut.err, "Fatal error: exception End_of_file\n");
@@ -157,50 +106,16 @@ TEST(Program, EachStopsAtTheEndOfInputBetweenSignatures) {
 
 // A batch caller writes a signature and waits for its report: the report must be out before
 // the program reads again.
-int answers_out = -1;
-std::string seen_before_second_read;
-int reads = 0;
-ssize_t read_noting_answers(int fd, void* buf, size_t n) {
-  if (++reads == 2) {
-    ::fcntl(answers_out, F_SETFL, O_NONBLOCK);
-    char tmp[256];
-    const ssize_t got = ::read(answers_out, tmp, sizeof tmp);
-    if (got > 0) seen_before_second_read.assign(tmp, static_cast<std::size_t>(got));
-  }
-  // One signature per read, as a caller would write them.
-  return ::read(fd, buf, n < 3 ? n : 3);
-}
-
 TEST(Program, EachWritesAReportBeforeReadingAgain) {
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  answers_out = out[0];
-  const int in = input_fd("[]\n[]\n");
-  options o;
-  o.each = true;
-  EXPECT_EQ(run_checks(o, in, out[1], 2, read_noting_answers), 0);
-  ::close(in);
-  ::close(out[1]);
-  EXPECT_EQ(seen_before_second_read, "{ {} {} }\n");
-  ::fcntl(out[0], F_SETFL, 0);
-  EXPECT_EQ(drain(out[0]), "{ {} {} }\n");
-  ::close(out[0]);
+  // One signature per read, as a caller would write them.
+  test_support::expect_answer_before_next_read<options>(run_checks, "[]\n[]\n", 3,
+                                                         "{ {} {} }\n", "{ {} {} }\n");
 }
 
 TEST(Program, ReadFailureIsFatalAndExplained) {
-  int err[2];
-  ASSERT_EQ(::pipe(err), 0);
-  options o;
-  o.explain = true;
-  o.each = true;
-  const int dir = ::open("/", O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(dir, 0);
-  EXPECT_EQ(run_checks(o, dir, 1, err[1]), 2);
-  ::close(dir);
-  ::close(err[1]);
-  EXPECT_EQ(drain(err[0]), "Fatal error: exception Sys_error(\"Is a directory\")\n<stdin>: error: " +
-                               read_failure_reason("Is a directory") + "\n");
-  ::close(err[0]);
+  test_support::expect_read_failure_fatal<options>(
+      run_checks, "Fatal error: exception Sys_error(\"Is a directory\")\n<stdin>: error: " +
+                      read_failure_reason("Is a directory") + "\n");
 }
 
 }  // namespace

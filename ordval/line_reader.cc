@@ -48,10 +48,10 @@ bool line_reader::next(std::string_view& line) {
   }
 }
 
-line_reader::source fd_source(int fd, std::function<long(int, void*, std::size_t)> read_fn) {
-  return [fd, read_fn = std::move(read_fn)](char* buf, std::size_t cap) -> std::size_t {
+line_reader::source fd_source(int fd, read_fn reader) {
+  return [fd, reader = std::move(reader)](char* buf, std::size_t cap) -> std::size_t {
     for (;;) {
-      const long r = read_fn(fd, buf, cap);
+      const ssize_t r = reader(fd, buf, cap);
       if (r >= 0) return static_cast<std::size_t>(r);
       if (errno != EINTR) throw Sys_error{std::strerror(errno)};
     }

@@ -1,6 +1,8 @@
 // Splits a byte source into lines, reading only as far as the next line needs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -39,8 +41,14 @@ class line_reader {
   bool ended_ = false;
 };
 
-// A source over a file descriptor that repeats reads interrupted by a signal.
-line_reader::source fd_source(int fd, std::function<long(int, void*, std::size_t)> read_fn);
+// Reads up to n bytes from fd with the contract of read(2): the seam through which tests stand in
+// for the system. A callable with state of its own will do, so that a stand-in needs no globals;
+// it is called once per buffer fill.
+using read_fn = std::function<ssize_t(int fd, void* buf, std::size_t n)>;
+
+// A source over a file descriptor, read through `reader`, that repeats reads interrupted by a
+// signal.
+line_reader::source fd_source(int fd, read_fn reader);
 
 // A source over bytes in memory.
 line_reader::source memory_source(std::string_view bytes);

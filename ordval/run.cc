@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <span>
+#include <utility>
 
 #include "ordval/lexer_prec.h"
 #include "ordval/parser_prec.h"
@@ -218,8 +219,8 @@ Outcome check(std::string_view input, const dico_limits& limits) {
   return o;
 }
 
-int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn) {
-  line_reader lines(fd_source(in_fd, read_fn));
+int run_fds(int in_fd, int out_fd, int err_fd, read_fn reader) {
+  line_reader lines(fd_source(in_fd, std::move(reader)));
   // A report too large for one buffer goes out as it is made; a write error ends the run like
   // a read error does.
   report_out out([&](std::string_view bytes) {

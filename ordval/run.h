@@ -17,11 +17,8 @@
 
 namespace ordval {
 
-// Signature of read(2): the seam through which tests stand in for the system.
-using ReadFn = ssize_t (*)(int fd, void* buf, std::size_t n);
-
-// run_fds of the public header, reading in_fd through `read_fn`.
-int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn);
+// run_fds of the public header, reading in_fd through `reader` (the read seam of line_reader.h).
+int run_fds(int in_fd, int out_fd, int err_fd, read_fn reader);
 
 // A failed line: its number and its message as the report shows it, quotes included.
 struct line_error {

@@ -11,9 +11,15 @@
 #include <string>
 
 #include "ordval/relations.h"
+#include "tests/support/descriptors.h"
+#include "tests/support/scripted_read.h"
 
 namespace ordval {
 namespace {
+
+using test_support::drain;
+using test_support::scripted_read;
+using step = test_support::read_step;
 
 TEST(CheckTable, MinimalityWinsOverCycles) {
   Dico dico;
@@ -66,39 +72,6 @@ TEST(Check, InputEndingBeforeTheEndLineIsFatal) {
   const Outcome none = check(std::string_view{});
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.err, "Fatal error: exception End_of_file\n");
-}
-
-// A read(2) stand-in that fails once with EINTR, then with EIO when `fail` is set, and
-// otherwise serves `data`.
-struct Script {
-  std::string data;
-  bool interrupted = false;
-  bool fail = false;
-};
-Script* script = nullptr;
-
-ssize_t scripted_read(int, void* buf, size_t n) {
-  if (!script->interrupted) {
-    script->interrupted = true;
-    errno = EINTR;
-    return -1;
-  }
-  if (script->fail) {
-    errno = EIO;
-    return -1;
-  }
-  const size_t k = std::min(n, script->data.size());
-  std::memcpy(buf, script->data.data(), k);
-  script->data.erase(0, k);
-  return static_cast<ssize_t>(k);
-}
-
-std::string drain(int fd) {
-  std::string s;
-  char buf[4096];
-  ssize_t r;
-  while ((r = read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<size_t>(r));
-  return s;
 }
 
 // Lines that each fail after changing a table with a class of 100: every one makes hundreds of
@@ -158,13 +131,11 @@ TEST(RunFds, RepeatsAnInterruptedReadAndReportsReadErrors) {
   int out[2], err[2];
   ASSERT_EQ(pipe(out), 0);
   ASSERT_EQ(pipe(err), 0);
-  Script s{"[a > b]\n[]\n"};
-  script = &s;
-  EXPECT_EQ(run_fds(0, out[1], err[1], scripted_read), 0);
-  Script bad{"", false, true};
-  script = &bad;
-  EXPECT_EQ(run_fds(0, out[1], err[1], scripted_read), 2);
-  script = nullptr;
+  // Each run's first read is interrupted; in the second run, the read after it fails.
+  const scripted_read serving{{{step::fail, "", EINTR}, {step::data, "[a > b]\n[]\n"}}};
+  const scripted_read failing{{{step::fail, "", EINTR}, {step::fail, "", EIO}}};
+  EXPECT_EQ(run_fds(0, out[1], err[1], serving), 0);
+  EXPECT_EQ(run_fds(0, out[1], err[1], failing), 2);
   close(out[1]);
   close(err[1]);
   EXPECT_EQ(drain(out[0]), "{ {} { { a {} { b} }} }\n");

@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "diagnose.h"
 #include "lexer_clause.h"
@@ -44,15 +45,13 @@ int write_all(int fd, std::string_view bytes) {
 
 std::string system_text(int err) { return std::generic_category().message(err); }
 
-// What the reading side of a run needs: a ReadFn is a plain function, so it finds the run
-// through `current`.
+// What the reading side of a run needs.
 struct run_state {
   int out_fd;
-  ReadFn read;
+  read_fn read;
   std::string pending;          // answers not yet written
   std::string* kept = nullptr;  // every byte read, with --explain
 };
-thread_local run_state* current = nullptr;
 
 void flush(run_state& s) {
   if (s.pending.empty()) return;
@@ -63,8 +62,7 @@ void flush(run_state& s) {
 
 // Reads for the scan, after writing the answers given so far: a caller that waits for an
 // answer before it writes the next clause gets it before the program waits for input.
-ssize_t read_through(int fd, void* buf, std::size_t n) {
-  run_state& s = *current;
+ssize_t read_through(run_state& s, int fd, void* buf, std::size_t n) {
   flush(s);
   const ssize_t r = s.read(fd, buf, n);
   if (r > 0 && s.kept != nullptr) s.kept->append(static_cast<const char*>(buf), static_cast<std::size_t>(r));
@@ -186,24 +184,20 @@ reading or writing fails or memory runs out (the reason goes to standard error);
 )";
 }
 
-int run_checks(const options& o, int in_fd, int out_fd, int err_fd, ReadFn read_fn) {
-  if (!o.each && !o.explain) return run_fds(in_fd, out_fd, err_fd, read_fn);
-  run_state state{out_fd, read_fn, {}, nullptr};
+int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn reader) {
+  if (!o.each && !o.explain) return run_fds(in_fd, out_fd, err_fd, std::move(reader));
+  run_state state{out_fd, std::move(reader), {}, nullptr};
   std::string kept;
   if (o.explain) state.kept = &kept;
-  run_state* const outer = current;
-  current = &state;
-  struct restore {
-    run_state* outer;
-    ~restore() { current = outer; }
-  } restore_current{outer};
   const auto answer = [&](std::string_view piece) {
     state.pending.append(piece);
     if (state.pending.size() >= kPendingLimit) flush(state);
   };
   try {
     clause_explainer explainer(kept, err_fd);
-    scan_buffer buf(in_fd, read_through);
+    scan_buffer buf(in_fd, [&state](int fd, void* to, std::size_t n) {
+      return read_through(state, fd, to, n);
+    });
     do {
       if (o.each && buf.peek() < 0) break;
       Renderer r;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "run.h"  // ReadFn, the read seam
+#include "run.h"  // read_fn, the read seam
 #include "seqval.h"
 
 namespace seqval {
@@ -31,11 +31,11 @@ std::string usage_text();
 // The one line printed, with status 2, for an argument that is no option.
 std::string unknown_argument_line(std::string_view argument);
 
-// The checks the options ask for, over in_fd, out_fd and err_fd, reading through `read_fn`.
+// The checks the options ask for, over in_fd, out_fd and err_fd, reading through `reader`.
 // Returns the exit status: 0, or 2 on the fatal path (a read or write error, or no memory).
 // explain: after each answer, one "<stdin>:LINE:COLUMN: error: REASON" line per failed clause
 // on err_fd. each: every clause up to the end of the input, each answer ending in a line feed.
-int run_checks(const options& o, int in_fd, int out_fd, int err_fd, ReadFn read_fn = ::read);
+int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn reader = ::read);
 
 // The program: parses the arguments and acts on them. Returns the exit status.
 int program_main(int argc, const char* const* argv, int in_fd, int out_fd, int err_fd);

@@ -1,52 +1,15 @@
 #include "engine_diff.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include <cerrno>
-#include <stdexcept>
+#include <algorithm>
+#include <cstring>
+
+#include "tests/support/descriptors.h"
 
 namespace seqval {
 
 namespace {
-
-// The input that stand_in_read serves, per thread: read functions are plain function pointers.
-struct Served {
-  std::string_view data;
-  std::size_t at = 0;
-  std::size_t piece = 1;
-};
-thread_local Served served;
-
-ssize_t stand_in_read(int, void* buf, size_t n) {
-  std::size_t k = served.data.size() - served.at;
-  if (k > n) k = n;
-  if (k > served.piece) k = served.piece;
-  for (std::size_t i = 0; i < k; ++i)
-    static_cast<char*>(buf)[i] = served.data[served.at + i];
-  served.at += k;
-  return static_cast<ssize_t>(k);
-}
-
-// A descriptor for an unnamed file in memory, which takes output of any size without a reader.
-int memory_file() {
-  const int fd = ::memfd_create("seqval-output", 0);
-  if (fd < 0) throw std::runtime_error("memfd_create failed");
-  return fd;
-}
-
-std::string contents(int fd) {
-  std::string s;
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  s.resize(static_cast<std::size_t>(size));
-  std::size_t done = 0;
-  while (done < s.size()) {
-    const ssize_t n = ::pread(fd, s.data() + done, s.size() - done, static_cast<off_t>(done));
-    if (n <= 0) throw std::runtime_error("reading back the output failed");
-    done += static_cast<std::size_t>(n);
-  }
-  return s;
-}
 
 std::string_view engine_name(Engine e) { return e == Engine::direct ? "direct" : "generated"; }
 
@@ -58,15 +21,21 @@ std::string describe(const Observed_run& r) {
 }  // namespace
 
 Observed_run observe(std::string_view input, Engine engine, std::size_t piece) {
-  served = Served{input, 0, piece};
-  const int out = memory_file(), err = memory_file();
+  // Serves `input` at most `piece` bytes a read, counting what it has handed over.
+  std::size_t served = 0;
+  const auto stand_in_read = [&](int, void* buf, std::size_t n) -> ssize_t {
+    const std::size_t k = std::min({input.size() - served, n, piece});
+    if (k > 0) std::memcpy(buf, input.data() + served, k);
+    served += k;
+    return static_cast<ssize_t>(k);
+  };
+  const test_support::fd_outcome o = test_support::run_into_memory_files(
+      [&](int out, int err) { return run_fds_with(-1, out, err, stand_in_read, engine); });
   Observed_run r;
-  r.outcome.status = run_fds_with(-1, out, err, stand_in_read, engine);
-  r.bytes_read = served.at;
-  r.outcome.out = contents(out);
-  r.outcome.err = contents(err);
-  ::close(out);
-  ::close(err);
+  r.outcome.status = o.status;
+  r.outcome.out = o.out;
+  r.outcome.err = o.err;
+  r.bytes_read = served;
   return r;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "sys_error.h"
 
@@ -36,9 +37,9 @@ bool is_keyword(std::string_view s, std::string_view lower, std::string_view cap
 
 scan_buffer::scan_buffer(std::string_view text) : data_(text.data()), end_(text.size()) {}
 
-scan_buffer::scan_buffer(int fd, ReadFn read_fn)
+scan_buffer::scan_buffer(int fd, read_fn reader)
     : fd_(fd),
-      read_fn_(read_fn),
+      reader_(std::move(reader)),
       store_(std::make_unique_for_overwrite<char[]>(2 * kMinRead)),
       capacity_(2 * kMinRead) {
   data_ = store_.get();
@@ -65,14 +66,14 @@ void scan_buffer::make_room() {
 }
 
 int scan_buffer::refill_and_peek() {
-  if (read_fn_ == nullptr) {
+  if (!reader_) {
     at_end_ = true;
     return -1;
   }
   make_room();
   ssize_t n;
   do {
-    n = read_fn_(fd_, store_.get() + end_, capacity_ - end_);
+    n = reader_(fd_, store_.get() + end_, capacity_ - end_);
   } while (n < 0 && errno == EINTR);
   if (n < 0) throw_sys_error(errno);
   at_end_ = n == 0;

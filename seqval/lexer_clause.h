@@ -5,14 +5,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string_view>
 
 namespace seqval {
 
-// Reads up to n bytes from fd with the contract of read(2); the seam through which tests stand in
-// for the system.
-using ReadFn = ssize_t (*)(int fd, void* buf, size_t n);
+// Reads up to n bytes from fd with the contract of read(2): the seam through which tests stand in
+// for the system. A callable with state of its own will do, so that a stand-in needs no globals;
+// scan_buffer calls it once per buffer fill, never per byte.
+using read_fn = std::function<ssize_t(int fd, void* buf, std::size_t n)>;
 
 // Raised when the byte at which the next token would begin starts no token. Carries nothing.
 struct Clause_Lex_Error : std::exception {
@@ -62,8 +64,8 @@ class scan_buffer {
  public:
   // Scans `text`, which must outlive the buffer; its end is the end of input.
   explicit scan_buffer(std::string_view text);
-  // Scans what `read_fn` delivers from `fd`.
-  scan_buffer(int fd, ReadFn read_fn);
+  // Scans what `reader` delivers from `fd`.
+  scan_buffer(int fd, read_fn reader);
   scan_buffer(const scan_buffer&) = delete;
   scan_buffer& operator=(const scan_buffer&) = delete;
 
@@ -98,7 +100,7 @@ class scan_buffer {
   std::size_t end_ = 0;
   bool at_end_ = false;
   int fd_ = -1;
-  ReadFn read_fn_ = nullptr;
+  read_fn reader_;  // empty when scanning text
   std::unique_ptr<char[]> store_;
   std::size_t capacity_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #include "lexer_clause.h"
 #include "parser_clause.h"
@@ -99,8 +100,8 @@ std::string fatal_error_line(std::string_view failure) {
 
 Outcome check(std::string_view input) { return check_with(input, Engine::direct); }
 
-int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn) {
-  return run_fds_with(in_fd, out_fd, err_fd, read_fn, Engine::direct);
+int run_fds(int in_fd, int out_fd, int err_fd, read_fn reader) {
+  return run_fds_with(in_fd, out_fd, err_fd, std::move(reader), Engine::direct);
 }
 
 Outcome check_with(std::string_view input, Engine engine) {
@@ -114,10 +115,10 @@ Outcome check_with(std::string_view input, Engine engine) {
   return o;
 }
 
-int run_fds_with(int in_fd, int out_fd, int err_fd, ReadFn read_fn, Engine engine) {
+int run_fds_with(int in_fd, int out_fd, int err_fd, read_fn reader, Engine engine) {
   return guarded(
       [&] {
-        scan_buffer buf(in_fd, read_fn);
+        scan_buffer buf(in_fd, std::move(reader));
         answer(buf, [&](std::string_view piece) { write_all(out_fd, piece); }, engine);
       },
       [&](std::string_view line) { write_all(err_fd, line); });

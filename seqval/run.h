@@ -12,9 +12,9 @@
 
 namespace seqval {
 
-// run_fds of the public header, reading in_fd through `read_fn`, the seam through which tests
-// stand in for the system.
-int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn);
+// run_fds of the public header, reading in_fd through `reader` (the read seam of
+// lexer_clause.h).
+int run_fds(int in_fd, int out_fd, int err_fd, read_fn reader);
 
 class scan_buffer;
 class Renderer;
@@ -30,7 +30,7 @@ enum class Engine { direct, generated };
 
 // check() and run_fds() with the parser chosen.
 Outcome check_with(std::string_view input, Engine engine);
-int run_fds_with(int in_fd, int out_fd, int err_fd, ReadFn read_fn, Engine engine);
+int run_fds_with(int in_fd, int out_fd, int err_fd, read_fn reader, Engine engine);
 
 // The line that an uncaught failure writes to standard error: "Fatal error: exception ", the
 // failure text (for example Sys_error("Is a directory")) cut after 255 characters, a line feed.

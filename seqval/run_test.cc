@@ -7,22 +7,21 @@
 #include <cerrno>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include "tests/support/descriptors.h"
+#include "tests/support/scripted_read.h"
 
 namespace seqval {
 namespace {
 
-// Fails every other call with EINTR, starting with the first. The descriptor's close-on-exec flag
-// remembers whether an interruption is due, so the reader itself keeps no state.
-ssize_t read_interrupted_every_other_call(int fd, void* buf, size_t n) {
-  const int flags = ::fcntl(fd, F_GETFD);
-  if ((flags & FD_CLOEXEC) != 0) {
-    ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
-    errno = EINTR;
-    return -1;
-  }
-  ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-  return ::read(fd, buf, n < 3 ? n : 3);
+using test_support::fd_outcome;
+using step = test_support::read_step;
+
+// Fails every other call with EINTR, starting with the first, and reads at most 3 bytes a call.
+test_support::scripted_read read_interrupted_every_other_call() {
+  return {{{step::from_fd}}, 3, 2, 1};
 }
 
 ssize_t read_failing(int, void*, size_t) {
@@ -30,62 +29,36 @@ ssize_t read_failing(int, void*, size_t) {
   return -1;
 }
 
-std::string drain(int fd) {
-  std::string s;
-  char buf[4096];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
-  return s;
-}
-
-struct Ran {
-  int status = -1;
-  std::string out, err;
-};
-
 // Runs the program over a pipe holding `input`. The writer is closed unless `keep_open`, in which
 // case the reading end does not block, so that a read beyond the input fails with EAGAIN.
 // `out_fd` replaces the output pipe when it is not -2.
-Ran run_over_pipe(const std::string& input, ReadFn read_fn, bool keep_open = false,
-                  int out_fd = -2) {
-  int in[2], out[2], err[2];
-  EXPECT_EQ(::pipe(in), 0);
-  EXPECT_EQ(::pipe(out), 0);
-  EXPECT_EQ(::pipe(err), 0);
-  EXPECT_EQ(::write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  if (keep_open) {
-    ::fcntl(in[0], F_SETFL, O_NONBLOCK);
-  } else {
-    ::close(in[1]);
-  }
-  if (read_fn == read_interrupted_every_other_call) ::fcntl(in[0], F_SETFD, FD_CLOEXEC);
-  Ran r;
-  r.status = run_fds(in[0], out_fd == -2 ? out[1] : out_fd, err[1], read_fn);
-  ::close(out[1]);
-  ::close(err[1]);
-  r.out = drain(out[0]);
-  r.err = drain(err[0]);
-  for (int fd : {in[0], out[0], err[0]}) ::close(fd);
-  if (keep_open) ::close(in[1]);
-  return r;
+fd_outcome run_over_pipe(const std::string& input, read_fn reader, bool keep_open = false,
+                         int out_fd = -2) {
+  return test_support::run_over_pipes(
+      input,
+      [&](int in, int out, int err) {
+        return run_fds(in, out_fd == -2 ? out : out_fd, err, std::move(reader));
+      },
+      keep_open);
 }
 
 TEST(RunFds, RepeatsInterruptedReads) {
-  const Ran r = run_over_pipe("p(X, y) => q(X)  IF  X == y\n", read_interrupted_every_other_call);
+  const fd_outcome r =
+      run_over_pipe("p(X, y) => q(X)  IF  X == y\n", read_interrupted_every_other_call());
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "p(x1,x2) => q(x1)  IF  x1 == x2");
   EXPECT_EQ(r.err, "");
 }
 
 TEST(RunFds, AnswersWhileInputStaysOpen) {
-  const Ran r = run_over_pipe("p(X) => q(X)\n", ::read, /*keep_open=*/true);
+  const fd_outcome r = run_over_pipe("p(X) => q(X)\n", ::read, /*keep_open=*/true);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "p(x1) => q(x1)");
 }
 
 TEST(RunFds, FailuresTakeTheFatalPath) {
   struct Case {
-    ReadFn read_fn;
+    read_fn reader;
     int out_fd;  // -2: a working pipe
     std::string err;
   };
@@ -97,7 +70,7 @@ TEST(RunFds, FailuresTakeTheFatalPath) {
       {::read, -1, "Fatal error: exception Sys_error(\"Bad file descriptor\")\n"},
   };
   for (const Case& c : cases) {
-    const Ran r = run_over_pipe("p\n", c.read_fn, false, c.out_fd);
+    const fd_outcome r = run_over_pipe("p\n", c.reader, false, c.out_fd);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
@@ -123,7 +96,7 @@ TEST(Check, AnswersLikeTheProgram) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, out);
     EXPECT_EQ(o.err, "");
-    const Ran r = run_over_pipe(input, ::read);
+    const fd_outcome r = run_over_pipe(input, ::read);
     EXPECT_EQ(r.out, o.out);
     EXPECT_EQ(r.status, o.status);
   }

@@ -14,6 +14,7 @@ texts in results are decoded from UTF-8, and positions count bytes. Calls may ru
 time in several threads (ctypes releases the GIL during each check).
 """
 
+import contextlib
 import ctypes
 import functools
 import os
@@ -136,14 +137,23 @@ def version() -> str:
     return _str(_library("seqval").seqval_version())
 
 
+@contextlib.contextmanager
+def _result(name: str, check: str, text: Union[str, bytes]):
+    """The library of `name` and the result of its `check` on `text`, freed when done."""
+    lib = _library(name)
+    data = _bytes(text)
+    result = getattr(lib, f"{name}_{check}")(data, len(data))
+    if not result:
+        raise MemoryError(f"{name}_{check}")
+    try:
+        yield lib, result
+    finally:
+        getattr(lib, f"{name}_result_free")(result)
+
+
 def check_clause(text: Union[str, bytes]) -> Clause:
     """Checks the clause at the start of `text`, as seqval does on its standard input."""
-    lib = _library("seqval")
-    data = _bytes(text)
-    result = lib.seqval_check_clause(data, len(data))
-    if not result:
-        raise MemoryError("seqval_check_clause")
-    try:
+    with _result("seqval", "check_clause", text) as (lib, result):
         return Clause(kind=_CLAUSE_KINDS[lib.seqval_result_kind(result)],
                       text=_str(lib.seqval_result_text(result)),
                       consumed=lib.seqval_result_consumed(result),
@@ -151,18 +161,11 @@ def check_clause(text: Union[str, bytes]) -> Clause:
                       line=lib.seqval_result_line(result),
                       column=lib.seqval_result_column(result),
                       reason=_str(lib.seqval_result_reason(result)))
-    finally:
-        lib.seqval_result_free(result)
 
 
 def check_signature(text: Union[str, bytes]) -> Signature:
     """Checks the signature at the start of `text`, as ordval does on its standard input."""
-    lib = _library("ordval")
-    data = _bytes(text)
-    result = lib.ordval_check_signature(data, len(data))
-    if not result:
-        raise MemoryError("ordval_check_signature")
-    try:
+    with _result("ordval", "check_signature", text) as (lib, result):
         lines = tuple(
             Line(line_no=lib.ordval_result_line_no(result, i),
                  kind=_LINE_KINDS[lib.ordval_result_line_kind(result, i)],
@@ -182,5 +185,3 @@ def check_signature(text: Union[str, bytes]) -> Signature:
                          fatal=_str(lib.ordval_result_fatal(result)),
                          reason=_str(lib.ordval_result_reason(result)),
                          consumed=lib.ordval_result_consumed(result))
-    finally:
-        lib.ordval_result_free(result)

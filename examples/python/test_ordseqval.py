@@ -56,14 +56,31 @@ def examples(program: str):
             for path in sorted((EXAMPLES / program).glob("*.in"))]
 
 
-class Clauses(unittest.TestCase):
+class ProgramCases:
+    """What the tests of both programs start from: the program's examples, each giving its
+    expected answer, and further inputs with errors of each kind."""
+    program = ""
+    inputs = []
+
+    def answer(self, data: bytes) -> bytes:
+        """The program's answer to `data`, as the module makes it."""
+        raise NotImplementedError
+
     def cases(self):
-        return [data for data, _ in examples("seqval")] + SEQVAL_INPUTS
+        return [data for data, _ in examples(self.program)] + self.inputs
 
     def test_examples_give_their_answers(self):
-        for data, expected in examples("seqval"):
+        for data, expected in examples(self.program):
             with self.subTest(data=data):
-                self.assertEqual(ordseqval.check_clause(data).text.encode(), expected)
+                self.assertEqual(self.answer(data), expected)
+
+
+class Clauses(ProgramCases, unittest.TestCase):
+    program = "seqval"
+    inputs = SEQVAL_INPUTS
+
+    def answer(self, data: bytes) -> bytes:
+        return ordseqval.check_clause(data).text.encode()
 
     def test_answers_are_the_programs(self):
         kinds = set()
@@ -119,14 +136,12 @@ class Clauses(unittest.TestCase):
                          ordseqval.check_clause(b"p(X) => q(X)\n"))
 
 
-class Signatures(unittest.TestCase):
-    def cases(self):
-        return [data for data, _ in examples("ordval")] + ORDVAL_INPUTS
+class Signatures(ProgramCases, unittest.TestCase):
+    program = "ordval"
+    inputs = ORDVAL_INPUTS
 
-    def test_examples_give_their_answers(self):
-        for data, expected in examples("ordval"):
-            with self.subTest(data=data):
-                self.assertEqual(report(ordseqval.check_signature(data)), expected)
+    def answer(self, data: bytes) -> bytes:
+        return report(ordseqval.check_signature(data))
 
     def test_answers_are_the_programs(self):
         kinds = set()

@@ -3,22 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
+#include <utility>
 
-#include "spawn.h"
+#include "tests/support/expectations.h"
 
 namespace {
 
-const std::string kProgram = ORDVAL_PROGRAM;
+const std::string program = ORDVAL_PROGRAM;
 
-// Runs the program on `input` and checks that it answers `expected` with status 0.
-void expect_report(fault::Pattern input, fault::Pattern expected) {
-  const fault::Result r =
-      fault::run(kProgram, {}, input, [&](std::string_view b) { expected.match(b); });
-  ASSERT_FALSE(r.hung);
-  EXPECT_TRUE(r.exited && r.status == 0) << r.describe();
-  std::string where;
-  EXPECT_TRUE(expected.matched_all(&where)) << where;
+void expect_report(test_support::byte_pattern input, test_support::byte_pattern expected) {
+  test_support::expect_streamed_answer(program, std::move(input), std::move(expected));
 }
 
 TEST(Sizes, OneNameOf200Megabytes) {

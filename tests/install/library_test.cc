@@ -134,8 +134,10 @@ TEST(Library, ChecksInParallelThreadsGiveTheSameAnswers) {
 
   constexpr int kThreads = 4;
   constexpr int kRounds = 10;
-  std::atomic<int> mismatches{0};
-  std::atomic<int> checks{0};
+  // Every answer a thread got, in the order it asked: compared with the one-thread answers once
+  // all threads are done, so that a difference names its input.
+  std::vector<std::vector<std::size_t>> asked(kThreads);
+  std::vector<std::vector<Answer>> got(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -144,15 +146,16 @@ TEST(Library, ChecksInParallelThreadsGiveTheSameAnswers) {
         for (std::size_t k = 0; k < all.size(); ++k) {
           const std::size_t i =
               (k + static_cast<std::size_t>(t) * all.size() / kThreads) % all.size();
-          if (!(run(all[i]) == expected[i])) ++mismatches;
-          ++checks;
+          asked[t].push_back(i);
+          got[t].push_back(run(all[i]));
         }
       }
     });
   }
   for (std::thread& th : threads) th.join();
-  EXPECT_EQ(mismatches.load(), 0);
-  EXPECT_EQ(checks.load(), kThreads * kRounds * static_cast<int>(all.size()));
+  for (int t = 0; t < kThreads; ++t)
+    for (std::size_t n = 0; n < got[t].size(); ++n)
+      EXPECT_EQ(got[t][n], expected[asked[t][n]]) << "thread " << t << ": " << all[asked[t][n]].input;
 }
 
 // The answer of run_fds on a pipe holding `input`, read back from another pipe.

@@ -1,0 +1,107 @@
+// GoogleTest expectations on the command line that both programs keep alike (header only, as
+// expectations.h): parsing the options, --help and --version reading nothing, batch answers
+// written before the next read, and a read failure on the fatal path. Each program's cli_test
+// passes its own entry points and texts.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "tests/support/descriptors.h"
+#include "tests/support/scripted_read.h"
+
+namespace test_support {
+
+// A program's entry point over descriptors, as both programs' program_main.
+using program_main_fn = int (*)(int argc, const char* const* argv, int in_fd, int out_fd,
+                                int err_fd);
+
+// Runs `main` as the program `name` with `args` on `input` (in a pipe, so small inputs only).
+inline fd_outcome run_program(program_main_fn main, const char* name, std::vector<const char*> args,
+                              const std::string& input) {
+  args.insert(args.begin(), name);
+  return run_over_pipes(input, [&](int in, int out, int err) {
+    return main(static_cast<int>(args.size()), args.data(), in, out, err);
+  });
+}
+
+// `parse_options(argc, argv)` sets every option, and stops at the first argument of `unknown`
+// that follows a known one, naming it.
+template <class Parse_options>
+void expect_options_parsed(Parse_options parse_options, const char* name,
+                           std::initializer_list<const char*> unknown) {
+  const char* all[] = {name, "--each", "--explain", "--help", "--version"};
+  const auto o = parse_options(5, all);
+  EXPECT_TRUE(o.each && o.explain && o.help && o.version);
+  EXPECT_FALSE(o.unknown);
+  for (const char* bad : unknown) {
+    const char* argv[] = {name, "--each", bad, "--bogus"};
+    const auto u = parse_options(4, argv);
+    ASSERT_TRUE(u.unknown) << bad;
+    EXPECT_EQ(*u.unknown, bad);
+  }
+}
+
+// --help then --version write `expected` and read nothing: standard input is a descriptor that
+// cannot be read.
+inline void expect_help_and_version_read_nothing(program_main_fn main, const char* name,
+                                                 const std::string& expected) {
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const char* help[] = {name, "--help"};
+  EXPECT_EQ(main(2, help, -1, out[1], 2), 0);
+  const char* version[] = {name, "--version"};
+  EXPECT_EQ(main(2, version, -1, out[1], 2), 0);
+  ::close(out[1]);
+  const std::string text = drain(out[0]);
+  ::close(out[0]);
+  EXPECT_EQ(text, expected);
+}
+
+// A batch caller writes one input and waits for its answer: `run_checks` with the option each,
+// over `input` read `piece` bytes at a time (one input a read), must have written `first` before
+// its second read, and `second` after it.
+template <class Options, class Run_checks>
+void expect_answer_before_next_read(Run_checks run_checks, const std::string& input,
+                                    std::size_t piece, const std::string& first,
+                                    const std::string& second) {
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  read_noting_output read{out[0], piece};
+  const int in = pipe_holding(input);
+  Options o;
+  o.each = true;
+  EXPECT_EQ(run_checks(o, in, out[1], 2, std::ref(read)), 0);
+  ::close(in);
+  ::close(out[1]);
+  EXPECT_EQ(read.seen, first);
+  ::fcntl(out[0], F_SETFL, 0);
+  EXPECT_EQ(drain(out[0]), second);
+  ::close(out[0]);
+}
+
+// `run_checks` with the options each and explain, over a directory as its input, ends with
+// status 2 and writes `expected_err`.
+template <class Options, class Run_checks>
+void expect_read_failure_fatal(Run_checks run_checks, const std::string& expected_err) {
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  const int dir = ::open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  Options o;
+  o.explain = true;
+  o.each = true;
+  EXPECT_EQ(run_checks(o, dir, 1, err[1], ::read), 2);
+  ::close(dir);
+  ::close(err[1]);
+  EXPECT_EQ(drain(err[0]), expected_err);
+  ::close(err[0]);
+}
+
+}  // namespace test_support
