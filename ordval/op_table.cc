@@ -16,6 +16,7 @@ op_table::op_table(const name_pool& names, std::size_t n)
 
 void op_table::link_front(name_id name, std::size_t b) {
   slot& s = slots_[name];
+  s.bucket = static_cast<std::uint32_t>(b);
   s.prev = bucket_end;
   s.next = heads_[b];
   if (s.next != bucket_end) slots_[s.next].prev = name;
@@ -26,6 +27,7 @@ void op_table::link_front(name_id name, std::size_t b) {
 void op_table::link_after(name_id name, name_id prev, std::size_t b) {
   if (prev == bucket_end) return link_front(name, b);
   slot& s = slots_[name];
+  s.bucket = static_cast<std::uint32_t>(b);
   s.prev = prev;
   s.next = slots_[prev].next;
   if (s.next != bucket_end) slots_[s.next].prev = name;
@@ -35,14 +37,14 @@ void op_table::link_after(name_id name, name_id prev, std::size_t b) {
 
 void op_table::unlink(name_id name) {
   slot& s = slots_[name];
-  const std::size_t b = bucket_of(name);
+  const std::size_t b = s.bucket;
   --bucket_sizes_[b];
   if (s.prev != bucket_end)
     slots_[s.prev].next = s.next;
   else
     heads_[b] = s.next;
   if (s.next != bucket_end) slots_[s.next].prev = s.prev;
-  s.bound = false;
+  s.bucket = no_bucket;
 }
 
 void op_table::touch(name_id name) {
@@ -50,36 +52,36 @@ void op_table::touch(name_id name) {
   slot& s = slots_[name];
   if (s.touched == generation_) return;
   s.touched = generation_;
-  const name_id prev = s.bound && s.prev != bucket_end && slots_[s.prev].touched != generation_
+  const name_id prev = s.bound() && s.prev != bucket_end && slots_[s.prev].touched != generation_
                            ? s.prev
                            : bucket_end;
-  journal_.push_back({name, prev, s.bound, s.entry, s.stamp});
+  journal_.push_back({name, prev, s.bound(), s.entry, s.stamp});
 }
 
 void op_table::add(name_id name, prec_entry entry) {
   if (slots_.size() <= name) slots_.resize(std::max<std::size_t>(name + 1, 2 * slots_.size()));
   touch(name);
-  bind_front(name, entry);
+  bind_front(name, entry, bucket_of(name));
   ++size_;
   if (size_ > 2 * heads_.size()) grow();
 }
 
 void op_table::move_to_front(name_id name, const prec_entry& entry) {
   touch(name);
+  const std::size_t b = slots_[name].bucket;
   unlink(name);
-  bind_front(name, entry);
+  bind_front(name, entry, b);
 }
 
-void op_table::bind_front(name_id name, const prec_entry& entry) {
+void op_table::bind_front(name_id name, const prec_entry& entry, std::size_t b) {
   slot& s = slots_[name];
   s.entry = entry;
-  s.bound = true;
   s.stamp = next_stamp_++;
-  link_front(name, bucket_of(name));
+  link_front(name, b);
 }
 
 void op_table::remove(name_id name) {
-  if (name >= slots_.size() || !slots_[name].bound) return;
+  if (name >= slots_.size() || !slots_[name].bound()) return;
   touch(name);
   unlink(name);
   --size_;
@@ -87,7 +89,7 @@ void op_table::remove(name_id name) {
 
 void op_table::clear() {
   for (name_id& head : heads_) {
-    for (name_id n = head; n != bucket_end; n = slots_[n].next) slots_[n].bound = false;
+    for (name_id n = head; n != bucket_end; n = slots_[n].next) slots_[n].bucket = no_bucket;
     head = bucket_end;
   }
   std::fill(bucket_sizes_.begin(), bucket_sizes_.end(), 0);
@@ -151,21 +153,19 @@ void op_table::undo_journal() {
       slot& s = slots_[b.name];
       s.entry = b.entry;
       s.stamp = b.stamp;
-      s.bound = true;
       link_after(b.name, last[k], k);
       last[k] = b.name;
     }
     changes = changes_before_growth_;
   }
   for (std::size_t i = 0; i < changes; ++i)
-    if (slots_[journal_[i].name].bound) unlink(journal_[i].name);
+    if (slots_[journal_[i].name].bound()) unlink(journal_[i].name);
   for (std::size_t i = changes; i-- > 0;) {
     const first_change& c = journal_[i];
     if (!c.bound) continue;
     slot& s = slots_[c.name];
     s.entry = c.entry;
     s.stamp = c.stamp;
-    s.bound = true;
     link_after(c.name, c.prev, bucket_of(c.name));
   }
   size_ = saved_size_;

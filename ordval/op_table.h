@@ -52,7 +52,7 @@ class op_table {
 
   // The entry of `name`'s binding, or nullptr when it has none.
   const prec_entry* find(name_id name) const {
-    return name < slots_.size() && slots_[name].bound ? &slots_[name].entry : nullptr;
+    return name < slots_.size() && slots_[name].bound() ? &slots_[name].entry : nullptr;
   }
 
   // Puts (name, entry) at the front of its bucket, then grows the table if it holds more than
@@ -116,12 +116,16 @@ class op_table {
 
  private:
   static constexpr name_id bucket_end = 0xFFFFFFFF;
+  static constexpr std::uint32_t no_bucket = 0xFFFFFFFF;
   struct slot {
     prec_entry entry;
     name_id prev = bucket_end, next = bucket_end;  // neighbours in the bucket, front to back
     std::uint64_t stamp = 0;
     std::uint32_t touched = 0;  // journal generation of its first change
-    bool bound = false;
+    // The bucket it is linked in, or no_bucket when unbound: kept so that moving a binding
+    // needs no division by the bucket count.
+    std::uint32_t bucket = no_bucket;
+    bool bound() const { return bucket != no_bucket; }
   };
   // What a name was before the line first changed it. Changes only remove bindings and add them
   // at the front, so a bucket is always the names changed since begin_journal() that are bound,
@@ -145,8 +149,9 @@ class op_table {
   void touch(name_id name);
   // Rebinds the bound `name` to `entry` at the front of its bucket.
   void move_to_front(name_id name, const prec_entry& entry);
-  // Binds the unlinked `name` to `entry` at the front of its bucket, with a new stamp.
-  void bind_front(name_id name, const prec_entry& entry);
+  // Binds the unlinked `name` to `entry` at the front of bucket `b`, with a new stamp.
+  void bind_front(name_id name, const prec_entry& entry, std::size_t b);
+  // The bucket `name` belongs in at the current bucket count.
   std::size_t bucket_of(name_id name) const { return names_->hash(name) % heads_.size(); }
   void link_front(name_id name, std::size_t b);
   void link_after(name_id name, name_id prev, std::size_t b);
@@ -194,7 +199,7 @@ void op_table::rebind_each(const std::vector<name_id>& names, F&& new_entry) {
   // name is listed, and each group front to back, which is the visiting order.
   scratch_.clear();
   for (name_id n : names) {
-    if (n >= slots_.size() || !slots_[n].bound || mark_[n] == rebind_generation_) continue;
+    if (n >= slots_.size() || !slots_[n].bound() || mark_[n] == rebind_generation_) continue;
     mark_[n] = rebind_generation_;
     scratch_.push_back(n);
   }
@@ -206,7 +211,7 @@ void op_table::rebind_each(const std::vector<name_id>& names, F&& new_entry) {
     bucket_count_.resize(heads_.size());
   }
   for (name_id n : scratch_) {
-    const std::size_t b = bucket_of(n);
+    const std::size_t b = slots_[n].bucket;
     if (bucket_mark_[b] != rebind_generation_) {
       bucket_mark_[b] = rebind_generation_;
       bucket_count_[b] = 0;
@@ -217,7 +222,7 @@ void op_table::rebind_each(const std::vector<name_id>& names, F&& new_entry) {
   // names with colliding hashes make, are sorted instead, so the cost never follows its length.
   shared_.clear();
   for (name_id n : scratch_) {
-    const std::size_t b = bucket_of(n);
+    const std::size_t b = slots_[n].bucket;
     const std::size_t count = bucket_count_[b];
     if (count == 1) {
       move_to_front(n, new_entry(n, std::as_const(slots_[n].entry)));
