@@ -98,9 +98,9 @@ std::string chain(int n) {
 // The i-th of a family of names that all have the same table hash: each is made of blocks of two
 // characters with the same hash, and equal hashes of equal length stay equal when concatenated.
 std::string colliding(int i) {
-  static const char* const kBlocks[] = {"az", "bg", "cT", "dA"};
+  static const char* const blocks[] = {"az", "bg", "cT", "dA"};
   std::string t;
-  for (int b = 0; b < 9; ++b, i /= 4) t += kBlocks[i % 4];
+  for (int b = 0; b < 9; ++b, i /= 4) t += blocks[i % 4];
   return t;
 }
 

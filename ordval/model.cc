@@ -19,7 +19,7 @@ std::uint32_t name_hash(std::string_view name) {
   return h & 0x3FFFFFFFu;
 }
 
-op_table::op_table(std::size_t n) : buckets_(std::clamp<std::size_t>(n, 1, kMaxBuckets)) {}
+op_table::op_table(std::size_t n) : buckets_(std::clamp<std::size_t>(n, 1, max_buckets)) {}
 
 const prec_entry* op_table::find(std::string_view name) const {
   const bucket& b = buckets_[name_hash(name) % buckets_.size()];
@@ -53,8 +53,8 @@ void op_table::clear() {
 
 void op_table::grow() {
   std::size_t n = buckets_.size();
-  if (n >= kMaxBuckets) return;
-  std::size_t m = std::min(2 * n + 1, kMaxBuckets);
+  if (n >= max_buckets) return;
+  std::size_t m = std::min(2 * n + 1, max_buckets);
   std::vector<bucket> fresh(m);
   // Old buckets in index order, each from back to front, each binding to the front of its new
   // bucket: bindings from one old bucket keep their relative order.

@@ -38,9 +38,9 @@ std::uint32_t name_hash(std::string_view name);
 // front of their bucket.
 class op_table {
  public:
-  static constexpr std::size_t kMaxBuckets = 4194303;
+  static constexpr std::size_t max_buckets = 4194303;
 
-  // An empty table with max(1, min(n, kMaxBuckets)) buckets.
+  // An empty table with max(1, min(n, max_buckets)) buckets.
   explicit op_table(std::size_t n);
 
   std::size_t size() const { return size_; }

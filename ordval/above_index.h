@@ -1,0 +1,62 @@
+// The above-index: for each operator, the operators whose lower lists hold it, kept in step with
+// the table and undone with it.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "ordval/name_pool.h"
+#include "ordval/name_set.h"
+
+namespace ordval {
+
+// Which operators lie above which: for each e, the set of operators k with e in their lower
+// lists. The sets are per e rather than one set of pairs, so that an operation, which gives the
+// same few names to many operators, works on a few small sets that stay in cache. Lower lists
+// only ever grow while a line is applied, so the index is only added to, and undo takes the
+// additions back.
+class above_index {
+ public:
+  // Whether e is in k's lower list.
+  bool below(name_id e, name_id k) const;
+  // Records that e is in k's lower list; the caller makes sure it was not before.
+  void add(name_id k, name_id e);
+  // Whether any operator has e in its lower list.
+  bool has_above(name_id e) const {
+    return e < above_.size() && (!above_[e].order.empty() || above_[e].set.size() > 0);
+  }
+  // Appends to `out` the operators that have e in their lower lists, in no particular order.
+  void append_above(name_id e, std::vector<name_id>& out) const;
+
+  // The operators recorded below themselves since begin_journal(), in the order they became so.
+  const std::vector<name_id>& self_below() const { return self_below_; }
+
+  void begin_journal() {
+    journal_.clear();
+    self_below_.clear();
+    rebuilt_.clear();
+  }
+  void undo_journal();
+
+ private:
+  // Up to this many operators above e, a scan of a list is quicker than a set, and no set is
+  // built. Past it the set answers membership and the list serves to list the members, in the
+  // order added, so that undo pops them from its back; a set dense enough to be a bitmap lists
+  // its members itself, and the list is dropped.
+  static constexpr std::size_t scan_limit = 16;
+  struct entry {
+    std::vector<name_id> order;
+    name_set set;
+  };
+  struct addition {
+    name_id k, e;
+  };
+  std::vector<entry> above_;
+  std::vector<addition> journal_;  // every add, in order
+  std::vector<name_id> self_below_;
+  // The e whose bitmap turned back into a table since begin_journal(): their lists were rebuilt
+  // from the set, out of the order of the journal.
+  std::vector<name_id> rebuilt_;
+};
+
+}  // namespace ordval

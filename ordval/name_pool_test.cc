@@ -1,0 +1,37 @@
+#include "ordval/name_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <new>
+
+namespace ordval {
+namespace {
+
+TEST(NameHash, MatchesKnownValuesAndBuckets) {
+  struct row {
+    const char* name;
+    std::uint32_t hash, in11, in23;
+  };
+  const row rows[] = {
+      {"a", 97, 9, 5},  {"b", 98, 10, 6},   {"c", 99, 0, 7},       {"l", 108, 9, 16},
+      {"=", 61, 6, 15}, {"ab", 1941, 5, 9}, {"abc", 36978, 7, 17}, {"abcdefgh", 306897524, 10, 14}};
+  for (const row& r : rows) {
+    EXPECT_EQ(name_hash(r.name), r.hash) << r.name;
+    EXPECT_EQ(name_hash(r.name) % 11, r.in11) << r.name;
+    EXPECT_EQ(name_hash(r.name) % 23, r.in23) << r.name;
+  }
+  EXPECT_EQ(name_hash("\xff"), 255u);  // bytes count as unsigned
+}
+
+TEST(NamePool, RefusesNamesBeyondItsLimit) {
+  name_pool names(2);
+  EXPECT_EQ(names.intern("a"), 0u);
+  EXPECT_EQ(names.intern("b"), 1u);
+  EXPECT_EQ(names.intern("a"), 0u);
+  EXPECT_THROW(names.intern("c"), std::bad_alloc);
+  EXPECT_EQ(names.lookup("c"), name_pool::kNone);
+}
+
+}  // namespace
+}  // namespace ordval
