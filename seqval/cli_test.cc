@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "seqval/cli.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "diagnose.h"
-#include "seqval.h"
+#include "seqval/diagnose.h"
+#include "seqval/seqval.h"
 #include "seqval/version.h"
 
 namespace seqval {

@@ -1,4 +1,4 @@
-#include "engine_diff.h"
+#include "seqval/engine_diff.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -48,20 +48,20 @@ std::string contents(int fd) {
   return s;
 }
 
-std::string_view engine_name(Engine e) { return e == Engine::direct ? "direct" : "generated"; }
+std::string_view engine_name(engine e) { return e == engine::direct ? "direct" : "generated"; }
 
-std::string describe(const Observed_run& r) {
+std::string describe(const observed_run& r) {
   return "status " + std::to_string(r.outcome.status) + ", " + std::to_string(r.bytes_read) +
          " bytes read, out \"" + r.outcome.out.substr(0, 200) + "\", err \"" + r.outcome.err + "\"";
 }
 
 }  // namespace
 
-Observed_run observe(std::string_view input, Engine engine, std::size_t piece) {
+observed_run observe(std::string_view input, engine which, std::size_t piece) {
   served = Served{input, 0, piece};
   const int out = memory_file(), err = memory_file();
-  Observed_run r;
-  r.outcome.status = run_fds_with(-1, out, err, stand_in_read, engine);
+  observed_run r;
+  r.outcome.status = run_fds_with(-1, out, err, stand_in_read, which);
   r.bytes_read = served.at;
   r.outcome.out = contents(out);
   r.outcome.err = contents(err);
@@ -71,20 +71,20 @@ Observed_run observe(std::string_view input, Engine engine, std::size_t piece) {
 }
 
 std::string engine_difference(std::string_view input) {
-  const Outcome a = check_with(input, Engine::direct), b = check_with(input, Engine::generated);
+  const outcome a = check_with(input, engine::direct), b = check_with(input, engine::generated);
   if (a.status != b.status || a.out != b.out || a.err != b.err)
     return "in memory: direct gives \"" + a.out + a.err + "\" (" + std::to_string(a.status) +
            "), generated \"" + b.out + b.err + "\" (" + std::to_string(b.status) + ")";
   // One byte a read shows exactly how far each parser made the lexer look; larger pieces cross
   // token boundaries inside one read.
   for (const std::size_t piece : {std::size_t{1}, std::size_t{7}}) {
-    const Observed_run d = observe(input, Engine::direct, piece);
-    const Observed_run g = observe(input, Engine::generated, piece);
+    const observed_run d = observe(input, engine::direct, piece);
+    const observed_run g = observe(input, engine::generated, piece);
     if (d.outcome.status != g.outcome.status || d.outcome.out != g.outcome.out ||
         d.outcome.err != g.outcome.err || d.bytes_read != g.bytes_read)
       return "reading " + std::to_string(piece) + " byte(s) at a time: " +
-             std::string(engine_name(Engine::direct)) + ": " + describe(d) + "; " +
-             std::string(engine_name(Engine::generated)) + ": " + describe(g);
+             std::string(engine_name(engine::direct)) + ": " + describe(d) + "; " +
+             std::string(engine_name(engine::generated)) + ": " + describe(g);
   }
   return {};
 }

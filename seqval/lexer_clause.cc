@@ -1,29 +1,29 @@
-#include "lexer_clause.h"
+#include "seqval/lexer_clause.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 
-#include "sys_error.h"
+#include "seqval/sys_error.h"
 
 namespace seqval {
 
 namespace {
 
 // Reads are at least this large, so that a long token costs few system calls.
-constexpr std::size_t kMinRead = std::size_t{64} << 10;
+constexpr std::size_t min_read = std::size_t{64} << 10;
 
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 constexpr bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
 // The bytes that may follow the first letter of a name: letters, digits and the underscore.
-constexpr auto kNameChar = [] {
+constexpr auto name_char = [] {
   std::array<bool, 256> table{};
   for (int c = 0; c < 256; ++c) table[c] = is_letter(c) || is_digit(c) || c == '_';
   return table;
 }();
-bool is_name_char(unsigned char c) { return kNameChar[c]; }
+bool is_name_char(unsigned char c) { return name_char[c]; }
 
 // Whether `s` is `lower` written in one of the three keyword forms: all lower case, capital
 // initial, all capitals. Most names are not keywords, and their length alone tells.
@@ -39,13 +39,13 @@ scan_buffer::scan_buffer(std::string_view text) : data_(text.data()), end_(text.
 scan_buffer::scan_buffer(int fd, ReadFn read_fn)
     : fd_(fd),
       read_fn_(read_fn),
-      store_(std::make_unique_for_overwrite<char[]>(2 * kMinRead)),
-      capacity_(2 * kMinRead) {
+      store_(std::make_unique_for_overwrite<char[]>(2 * min_read)),
+      capacity_(2 * min_read) {
   data_ = store_.get();
 }
 
 void scan_buffer::make_room() {
-  if (capacity_ - end_ >= kMinRead) return;
+  if (capacity_ - end_ >= min_read) return;
   const std::size_t live = end_ - start_;
   // Moving the token in progress to the front is cheap only while it fills at most half of the
   // buffer; past that, doubling keeps the total copying linear in the token's length.

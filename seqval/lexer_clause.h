@@ -1,3 +1,5 @@
+// The clause lexer: the scan_buffer over an input, the clause token kinds and token_cl, which
+// cuts the input into tokens on demand.
 #pragma once
 
 #include <sys/types.h>

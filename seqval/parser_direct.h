@@ -1,3 +1,5 @@
+// The direct-coded clause parser that the program runs, and the canonical text it builds; it
+// accepts, rejects and reads exactly as the generated parser does.
 #pragma once
 
 #include <cstddef>
@@ -5,19 +7,19 @@
 #include <string_view>
 #include <vector>
 
-#include "lexer_clause.h"
-#include "render.h"
+#include "seqval/lexer_clause.h"
+#include "seqval/render.h"
 
 namespace seqval {
 
 // The canonical text of a clause, built front to back while the clause is parsed, in blocks that
 // never move: a clause of any size costs its text plus one partly filled block (at most a
 // mebibyte), and growth never needs old and new storage at once.
-class Clause_text {
+class clause_text {
  public:
-  Clause_text() = default;
-  Clause_text(const Clause_text&) = delete;
-  Clause_text& operator=(const Clause_text&) = delete;
+  clause_text() = default;
+  clause_text(const clause_text&) = delete;
+  clause_text& operator=(const clause_text&) = delete;
 
   // Appends `bytes`.
   void append(std::string_view bytes) {
@@ -33,7 +35,7 @@ class Clause_text {
   void add_leading_arrow() { leading_arrow_ = true; }
 
   // Hands the whole text to `sink` in pieces of bounded size, in order.
-  void write(const Sink& sink) const;
+  void write(const text_sink& sink) const;
 
  private:
   void append_across(std::string_view bytes);
@@ -49,6 +51,6 @@ class Clause_text {
 // check between the same two token requests, so that it reads the same bytes and raises the same
 // error: Clause_Lex_Error, Parse_error, or Sys_error from reading. Nesting is held on the heap, so
 // depth is limited by memory only.
-void parse_clause_direct(scan_buffer& buf, Clause_text& text);
+void parse_clause_direct(scan_buffer& buf, clause_text& text);
 
 }  // namespace seqval

@@ -1,4 +1,4 @@
-#include "run.h"
+#include "seqval/run.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -119,7 +119,7 @@ TEST(Check, AnswersLikeTheProgram) {
       {"p(x", "Syntactical error!"},
   };
   for (const auto& [input, out] : cases) {
-    const Outcome o = check(input);
+    const outcome o = check(input);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, out);
     EXPECT_EQ(o.err, "");

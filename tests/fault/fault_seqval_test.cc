@@ -57,7 +57,7 @@ TEST(ByteClasses, EveryByteWhereATokenBeginsInsideANameAndAfterTheClause) {
   for (const Place& p : places) {
     for (unsigned c = 0; c < 256; ++c) {
       const std::string input = p.before + static_cast<char>(c) + p.after;
-      const seqval::Outcome o = seqval::check(input);
+      const seqval::outcome o = seqval::check(input);
       SCOPED_TRACE(std::string(p.what) + ", byte " + std::to_string(c));
       ASSERT_EQ(o.status, 0) << o.err;
       if (p.lexical(c)) EXPECT_EQ(o.out, kLex);
