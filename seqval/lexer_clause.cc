@@ -134,36 +134,15 @@ clause_token token_cl(scan_buffer& buf) {
       case '\n':
         return {K::EOL, {}};
       case '=':
-        if (buf.peek() == '=') {
-          buf.advance();
-          return {K::OP_EQU, {}};
-        }
-        if (buf.peek() == '>') {
-          buf.advance();
-          return {K::IMPL, {}};
-        }
-        return {K::OP_EQ, {}};
+        return finish_equals(buf);
       case '>':
-        if (buf.peek() != '>') return {K::OP_F_INF, buf.token_text()};
-        buf.advance();
-        if (buf.peek() != '=') return {K::OP_GT, {}};
-        buf.advance();
-        return {K::OP_GEQ, {}};
+        return finish_angle(buf, '>', K::OP_GT, '=', K::OP_GEQ);
       case '<':
-        if (buf.peek() != '>') return {K::OP_F_INF, buf.token_text()};
-        buf.advance();
-        if (buf.peek() != '>') return {K::OP_NEQ, {}};
-        buf.advance();
-        return {K::OP_NIN, {}};
+        return finish_angle(buf, '>', K::OP_NEQ, '>', K::OP_NIN);
       case '/':
-        if (buf.peek() != '\\') return {K::OP_F_INF, buf.token_text()};
-        buf.advance();
-        return {K::OP_INTER, {}};
+        return finish_slash(buf);
       case '-':
-        if (buf.peek() != '>') return {K::OP_F_PREINF, buf.token_text()};
-        buf.advance();
-        // The arrow is spelled with a space on each side whatever surrounds it in the input.
-        return {K::OP_F_INF, " -> "};
+        return finish_minus(buf);
       case '`':
       case '~':
         return {K::OP_F_PRE, buf.token_text()};

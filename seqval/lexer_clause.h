@@ -110,4 +110,47 @@ class scan_buffer {
 // at which the token would begin starts no token, and Sys_error when reading fails.
 clause_token token_cl(scan_buffer& buf);
 
+// The ends of the tokens that a longer token may continue, after their first byte has been
+// consumed. token_cl and the direct parser both finish them here, so that they peek at the same
+// bytes and read the same input.
+
+// After "=": "==", "=>" or "=" itself.
+inline clause_token finish_equals(scan_buffer& buf) {
+  if (buf.peek() == '=') {
+    buf.advance();
+    return {token_kind::OP_EQU, {}};
+  }
+  if (buf.peek() == '>') {
+    buf.advance();
+    return {token_kind::IMPL, {}};
+  }
+  return {token_kind::OP_EQ, {}};
+}
+
+// After ">" or "<": with `second` next the token `pair`, with `third` after that the token
+// `triple`; the first byte alone is an infix operator.
+inline clause_token finish_angle(scan_buffer& buf, int second, token_kind pair, int third,
+                                 token_kind triple) {
+  if (buf.peek() != second) return {token_kind::OP_F_INF, buf.token_text()};
+  buf.advance();
+  if (buf.peek() != third) return {pair, {}};
+  buf.advance();
+  return {triple, {}};
+}
+
+// After "/": "/\" or the infix operator "/".
+inline clause_token finish_slash(scan_buffer& buf) {
+  if (buf.peek() != '\\') return {token_kind::OP_F_INF, buf.token_text()};
+  buf.advance();
+  return {token_kind::OP_INTER, {}};
+}
+
+// After "-": the arrow "->" or the operator "-", prefix or infix.
+inline clause_token finish_minus(scan_buffer& buf) {
+  if (buf.peek() != '>') return {token_kind::OP_F_PREINF, buf.token_text()};
+  buf.advance();
+  // The arrow is spelled with a space on each side whatever surrounds it in the input.
+  return {token_kind::OP_F_INF, " -> "};
+}
+
 }  // namespace seqval

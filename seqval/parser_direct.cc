@@ -200,14 +200,26 @@ class direct_parser {
   // the term is a lone OP or OP(...), which can stand as an atom by itself.
   bool term();
   void atom();
+  // Items that `item` parses, separated by COMMA, which is written as `separator`.
+  template <class Item>
+  void separated(Item item, std::string_view separator) {
+    for (;;) {
+      item();
+      if (tok_.kind != K::COMMA) return;
+      text_.append(separator);
+      next();
+    }
+  }
   void atom_list();
+  void term_list();
   void constraint();
   // The Hterms constraint, from HTERMS to its last token, which stays current.
   void hterms();
   // The symbol of an Hterms(term,symbol), appended and kept in `symbol`; reads the next token.
   void symbol(std::string& symbol);
-  // " >>= {", atoms, "}" after the atom of a constraint; reads the token after the brace.
-  void atoms_in_braces();
+  // `opening` (the relation and the brace), the list that `list` parses between L_BRA and R_BRA,
+  // and " }", after the term or atom of a constraint; reads the token after the brace.
+  void in_braces(std::string_view opening, void (direct_parser::*list)());
 
   scan_buffer& buf_;
   clause_text& text_;
@@ -267,58 +279,19 @@ void direct_parser::next() {
         tok_ = {first_bytes.alone_kind[c], buf_.token_text()};
         return;
       case equals_byte:
-        if (buf_.peek() == '=') {
-          buf_.advance();
-          tok_.kind = K::OP_EQU;
-        } else if (buf_.peek() == '>') {
-          buf_.advance();
-          tok_.kind = K::IMPL;
-        } else {
-          tok_.kind = K::OP_EQ;
-        }
+        tok_ = finish_equals(buf_);
         return;
       case greater_byte:
-        if (buf_.peek() != '>') {
-          tok_ = {K::OP_F_INF, buf_.token_text()};
-          return;
-        }
-        buf_.advance();
-        if (buf_.peek() != '=') {
-          tok_.kind = K::OP_GT;
-          return;
-        }
-        buf_.advance();
-        tok_.kind = K::OP_GEQ;
+        tok_ = finish_angle(buf_, '>', K::OP_GT, '=', K::OP_GEQ);
         return;
       case less_byte:
-        if (buf_.peek() != '>') {
-          tok_ = {K::OP_F_INF, buf_.token_text()};
-          return;
-        }
-        buf_.advance();
-        if (buf_.peek() != '>') {
-          tok_.kind = K::OP_NEQ;
-          return;
-        }
-        buf_.advance();
-        tok_.kind = K::OP_NIN;
+        tok_ = finish_angle(buf_, '>', K::OP_NEQ, '>', K::OP_NIN);
         return;
       case slash_byte:
-        if (buf_.peek() != '\\') {
-          tok_ = {K::OP_F_INF, buf_.token_text()};
-          return;
-        }
-        buf_.advance();
-        tok_.kind = K::OP_INTER;
+        tok_ = finish_slash(buf_);
         return;
       case minus_byte:
-        if (buf_.peek() != '>') {
-          tok_ = {K::OP_F_PREINF, buf_.token_text()};
-          return;
-        }
-        buf_.advance();
-        // The arrow is spelled with a space on each side whatever surrounds it in the input.
-        tok_ = {K::OP_F_INF, " -> "};
+        tok_ = finish_minus(buf_);
         return;
       case no_token_byte:
         throw Clause_Lex_Error();
@@ -448,20 +421,19 @@ void direct_parser::atom() {
 }
 
 void direct_parser::atom_list() {
-  for (;;) {
-    atom();
-    if (tok_.kind != K::COMMA) return;
-    text_.append(", ");
-    next();
-  }
+  separated([this] { atom(); }, ", ");
 }
 
-void direct_parser::atoms_in_braces() {
-  text_.append(" >>= { ");
+void direct_parser::term_list() {
+  separated([this] { term(); }, ",");
+}
+
+void direct_parser::in_braces(std::string_view opening, void (direct_parser::*list)()) {
+  text_.append(opening);
   next();
   expect(K::L_BRA);
   next();
-  atom_list();
+  (this->*list)();
   expect(K::R_BRA);
   text_.append(" }");
   next();
@@ -550,30 +522,18 @@ void direct_parser::constraint() {
       term();
       return;
     case K::OP_GT:
-      text_.append(" >> { ");
-      next();
-      expect(K::L_BRA);
-      next();
-      for (;;) {
-        term();
-        if (tok_.kind != K::COMMA) break;
-        text_.append(",");
-        next();
-      }
-      expect(K::R_BRA);
-      text_.append(" }");
-      next();
+      in_braces(" >> { ", &direct_parser::term_list);
       return;
     case K::OP_EQ:
       text_.append(" = ");
       next();
       term();
       expect(K::OP_GEQ);
-      atoms_in_braces();
+      in_braces(" >>= { ", &direct_parser::atom_list);
       return;
     case K::OP_GEQ:
       if (!alone) reject();
-      atoms_in_braces();
+      in_braces(" >>= { ", &direct_parser::atom_list);
       return;
     default:
       reject();
