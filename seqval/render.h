@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "seqval/arena.h"
+#include "seqval/clause_text.h"
 #include "seqval/var_table.h"
 
 namespace seqval {
@@ -36,9 +37,6 @@ struct hterms_side {
   text_span symbol;
   token_slot r_par;
 };
-
-// Receives the canonical text in pieces, in order.
-using text_sink = std::function<void(std::string_view)>;
 
 // Builds the canonical clause text while the parser reduces. Tokens enter the arena in input
 // order through the add_* functions; each production function then writes the literals of its
