@@ -53,12 +53,12 @@ int file_with(const std::string& bytes) {
   return fd;
 }
 
-struct Case {
+struct test_case {
   std::string input;
   std::string expected;
 };
 
-const std::vector<Case> cases = {
+const std::vector<test_case> cases = {
     // Longest match among the symbol tokens.
     {">>=", "OP_GEQ EOL"},
     {">>a", "OP_GT OP(a) EOL"},
@@ -132,14 +132,14 @@ const std::vector<Case> cases = {
 };
 
 TEST(TokenCl, TableFromMemory) {
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     scan_buffer buf(c.input);
     EXPECT_EQ(tokens(buf), c.expected) << "input: " << c.input;
   }
 }
 
 TEST(TokenCl, TableReadOneByteAtATime) {
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     const int fd = file_with(c.input);
     scan_buffer buf(fd, read_one_byte);
     EXPECT_EQ(tokens(buf), c.expected) << "input: " << c.input;

@@ -12,13 +12,13 @@ namespace {
 
 constexpr const char* syntax_message = "Syntactical error!";
 
-struct Case {
+struct test_case {
   std::string input;
   std::string answer;
 };
 
-void expect_answers(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
+void expect_answers(const std::vector<test_case>& cases) {
+  for (const test_case& c : cases) {
     const outcome o = check(c.input);
     EXPECT_EQ(o.out, c.answer) << "input: " << c.input;
     EXPECT_EQ(o.status, 0);

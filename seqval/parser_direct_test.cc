@@ -18,11 +18,11 @@ constexpr const char* syntax_message = "Syntactical error!";
 // where exactly the first impossible token is. Each is run through both parsers; the expected
 // answer pins down that the pair agrees for the right reason.
 TEST(DirectParser, AgreesWithTheGeneratedParserAtEveryCheckPoint) {
-  struct Case {
+  struct test_case {
     std::string input;
     std::string answer;
   };
-  const std::vector<Case> cases = {
+  const std::vector<test_case> cases = {
       // An Hterms constraint is checked right after its last token, before the next is read.
       {"p IF Hterms(a,b) <>> Hterms(c,d)#", syntax_message},
       {"p IF Hterms(a,b) <>> Hterms(c,b)#", lexical_message},
@@ -60,7 +60,7 @@ TEST(DirectParser, AgreesWithTheGeneratedParserAtEveryCheckPoint) {
       {"p(x) \\\n , q", "=> p(x1), q"},
       {"p(x)\n#", "=> p(x1)"},
   };
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     EXPECT_EQ(engine_difference(c.input), "") << "input: " << c.input;
     EXPECT_EQ(check_with(c.input, engine::direct).out, c.answer) << "input: " << c.input;
   }

@@ -79,10 +79,10 @@ text_span hterms_zero(renderer& r, std::string_view s1, std::string_view s2, std
 }
 
 TEST(renderer, ZeroAndSameSymbolChecks) {
-  struct Case {
+  struct test_case {
     std::string s1, s2, n, expected;  // empty expected: Parse_error
   };
-  const std::vector<Case> cases = {
+  const std::vector<test_case> cases = {
       {"f", "f", "0", "Hterms(x1,f) /\\ Hterms(x2,f) = 0"},
       {"=", "=", "0", "Hterms(x1,=) /\\ Hterms(x2,=) = 0"},
       {" -> ", " -> ", "0", "Hterms(x1, -> ) /\\ Hterms(x2, -> ) = 0"},
@@ -92,7 +92,7 @@ TEST(renderer, ZeroAndSameSymbolChecks) {
       {"f", "f", "00", ""},
       {"f", "f", "1", ""},
   };
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     renderer r;
     if (c.expected.empty()) {
       EXPECT_THROW(hterms_zero(r, c.s1, c.s2, c.n), Parse_error) << c.s1 << c.s2 << c.n;

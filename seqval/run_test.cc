@@ -38,7 +38,7 @@ std::string drain(int fd) {
   return s;
 }
 
-struct Ran {
+struct pipe_run {
   int status = -1;
   std::string out, err;
 };
@@ -46,7 +46,7 @@ struct Ran {
 // Runs the program over a pipe holding `input`. The writer is closed unless `keep_open`, in which
 // case the reading end does not block, so that a read beyond the input fails with EAGAIN.
 // `out_fd` replaces the output pipe when it is not -2.
-Ran run_over_pipe(const std::string& input, ReadFn read_fn, bool keep_open = false,
+pipe_run run_over_pipe(const std::string& input, ReadFn read_fn, bool keep_open = false,
                   int out_fd = -2) {
   int in[2], out[2], err[2];
   EXPECT_EQ(::pipe(in), 0);
@@ -59,7 +59,7 @@ Ran run_over_pipe(const std::string& input, ReadFn read_fn, bool keep_open = fal
     ::close(in[1]);
   }
   if (read_fn == read_interrupted_every_other_call) ::fcntl(in[0], F_SETFD, FD_CLOEXEC);
-  Ran r;
+  pipe_run r;
   r.status = run_fds(in[0], out_fd == -2 ? out[1] : out_fd, err[1], read_fn);
   ::close(out[1]);
   ::close(err[1]);
@@ -71,33 +71,33 @@ Ran run_over_pipe(const std::string& input, ReadFn read_fn, bool keep_open = fal
 }
 
 TEST(RunFds, RepeatsInterruptedReads) {
-  const Ran r = run_over_pipe("p(X, y) => q(X)  IF  X == y\n", read_interrupted_every_other_call);
+  const pipe_run r = run_over_pipe("p(X, y) => q(X)  IF  X == y\n", read_interrupted_every_other_call);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "p(x1,x2) => q(x1)  IF  x1 == x2");
   EXPECT_EQ(r.err, "");
 }
 
 TEST(RunFds, AnswersWhileInputStaysOpen) {
-  const Ran r = run_over_pipe("p(X) => q(X)\n", ::read, /*keep_open=*/true);
+  const pipe_run r = run_over_pipe("p(X) => q(X)\n", ::read, /*keep_open=*/true);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "p(x1) => q(x1)");
 }
 
 TEST(RunFds, FailuresTakeTheFatalPath) {
-  struct Case {
+  struct test_case {
     ReadFn read_fn;
     int out_fd;  // -2: a working pipe
     std::string err;
   };
   const int full = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
-  const std::vector<Case> cases = {
+  const std::vector<test_case> cases = {
       {read_failing, -2, "Fatal error: exception Sys_error(\"Input/output error\")\n"},
       {::read, full, "Fatal error: exception Sys_error(\"No space left on device\")\n"},
       {::read, -1, "Fatal error: exception Sys_error(\"Bad file descriptor\")\n"},
   };
-  for (const Case& c : cases) {
-    const Ran r = run_over_pipe("p\n", c.read_fn, false, c.out_fd);
+  for (const test_case& c : cases) {
+    const pipe_run r = run_over_pipe("p\n", c.read_fn, false, c.out_fd);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
@@ -123,7 +123,7 @@ TEST(Check, AnswersLikeTheProgram) {
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, out);
     EXPECT_EQ(o.err, "");
-    const Ran r = run_over_pipe(input, ::read);
+    const pipe_run r = run_over_pipe(input, ::read);
     EXPECT_EQ(r.out, o.out);
     EXPECT_EQ(r.status, o.status);
   }
