@@ -25,13 +25,6 @@ constexpr auto name_char = [] {
 }();
 bool is_name_char(unsigned char c) { return name_char[c]; }
 
-// Whether `s` is `lower` written in one of the three keyword forms: all lower case, capital
-// initial, all capitals. Most names are not keywords, and their length alone tells.
-bool is_keyword(std::string_view s, std::string_view lower, std::string_view capital,
-                std::string_view upper) {
-  return s.size() == lower.size() && (s == lower || s == capital || s == upper);
-}
-
 }  // namespace
 
 scan_buffer::scan_buffer(std::string_view text) : data_(text.data()), end_(text.size()) {}
@@ -101,14 +94,12 @@ clause_token token_cl(scan_buffer& buf) {
         case 'z':
           return {K::VAR, name};
         case 'a':
-          if (is_keyword(name, "and", "And", "AND")) return {K::AND, {}};
-          break;
         case 'h':
-          if (is_keyword(name, "hterms", "Hterms", "HTERMS")) return {K::HTERMS, {}};
+        case 'i': {
+          const K kind = keyword_or_op(name);
+          if (kind != K::OP) return {kind, {}};
           break;
-        case 'i':
-          if (is_keyword(name, "if", "If", "IF")) return {K::IF, {}};
-          break;
+        }
       }
       return {K::OP, name};
     }

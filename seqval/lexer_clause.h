@@ -110,6 +110,28 @@ class scan_buffer {
 // at which the token would begin starts no token, and Sys_error when reading fails.
 clause_token token_cl(scan_buffer& buf);
 
+// Whether `name` is `lower` written in one of the three keyword forms: all lower case, capital
+// initial, all capitals. Most names are not keywords, and their length alone tells.
+inline bool is_keyword_form(std::string_view name, std::string_view lower,
+                            std::string_view capital, std::string_view upper) {
+  return name.size() == lower.size() && (name == lower || name == capital || name == upper);
+}
+
+// The kind of a name whose first letter is a, h or i in either case: AND, HTERMS or IF when it is
+// that keyword, else OP. The first letter tells which keyword it can be, so a name is compared
+// with one keyword at most. token_cl and the direct parser both recognise keywords here.
+inline token_kind keyword_or_op(std::string_view name) {
+  switch (name[0] | 0x20) {
+    case 'a':
+      return is_keyword_form(name, "and", "And", "AND") ? token_kind::AND : token_kind::OP;
+    case 'h':
+      return is_keyword_form(name, "hterms", "Hterms", "HTERMS") ? token_kind::HTERMS
+                                                                 : token_kind::OP;
+    default:
+      return is_keyword_form(name, "if", "If", "IF") ? token_kind::IF : token_kind::OP;
+  }
+}
+
 // The ends of the tokens that a longer token may continue, after their first byte has been
 // consumed. token_cl and the direct parser both finish them here, so that they peek at the same
 // bytes and read the same input.

@@ -111,13 +111,6 @@ bool is_name_char(unsigned char c) {
 }
 bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
-// Whether `s` is `lower` written in one of the three keyword forms: all lower case, capital
-// initial, all capitals.
-bool is_keyword(std::string_view s, std::string_view lower, std::string_view capital,
-                std::string_view upper) {
-  return s.size() == lower.size() && (s == lower || s == capital || s == upper);
-}
-
 class direct_parser {
  public:
   direct_parser(scan_buffer& buf, clause_text& text) : buf_(buf), text_(text) {}
@@ -191,19 +184,7 @@ void direct_parser::next() {
       case keyword_byte: {
         buf_.advance_while(is_name_char);
         const std::string_view name = buf_.token_text();
-        K kind = K::OP;
-        switch (c | 0x20) {
-          case 'a':
-            if (is_keyword(name, "and", "And", "AND")) kind = K::AND;
-            break;
-          case 'h':
-            if (is_keyword(name, "hterms", "Hterms", "HTERMS")) kind = K::HTERMS;
-            break;
-          default:
-            if (is_keyword(name, "if", "If", "IF")) kind = K::IF;
-            break;
-        }
-        tok_ = {kind, name};
+        tok_ = {keyword_or_op(name), name};
         return;
       }
       case blank_byte:
