@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Diagnosis re-runs the check a few dozen times; long inputs add time, not paths.
   if (size > 4096) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const seqval::Outcome o = seqval::check(input);
+  const seqval::outcome o = seqval::check(input);
   const seqval::clause_result r = seqval::check_clause(input);
   FUZZ_CHECK(r.text == o.out, input, r.text + " | " + o.out);
   const seqval::clause_kind kind = o.out == "Lexicographical error!"

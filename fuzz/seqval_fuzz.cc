@@ -27,8 +27,8 @@
 
 namespace {
 
-const std::string kLex = "Lexicographical error!";
-const std::string kSyntax = "Syntactical error!";
+const std::string lexical_message = "Lexicographical error!";
+const std::string syntax_message = "Syntactical error!";
 
 bool is_word(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
@@ -96,7 +96,7 @@ void check_canonical(std::string_view input, const std::string& clause) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const seqval::Outcome o = seqval::check(input);
+  const seqval::outcome o = seqval::check(input);
   FUZZ_CHECK(o.status == 0 && o.err.empty(), input, o.err);
   FUZZ_CHECK(o.out.find('\n') == std::string::npos, input, o.out);
 
@@ -106,28 +106,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::size_t first = 0;
   while (first < input.size() && (input[first] == ' ' || input[first] == '\t')) ++first;
-  if (first == input.size() || input[first] == '\n') FUZZ_CHECK(o.out == kSyntax, input, o.out);
+  if (first == input.size() || input[first] == '\n') FUZZ_CHECK(o.out == syntax_message, input, o.out);
   else if (fuzz::seqval_never_starts_token(static_cast<unsigned char>(input[first])))
-    FUZZ_CHECK(o.out == kLex, input, o.out);
+    FUZZ_CHECK(o.out == lexical_message, input, o.out);
   bool clean = true;
   for (char c : input)
     clean = clean && c != '\\' && !fuzz::seqval_never_starts_token(static_cast<unsigned char>(c));
-  if (clean) FUZZ_CHECK(o.out != kLex, input, o.out);
+  if (clean) FUZZ_CHECK(o.out != lexical_message, input, o.out);
 
   if (input.empty() || input.back() != '\\') {
-    static constexpr char kGarbage[] = "\n\xff#\0[p => q\r\n";
+    static constexpr char garbage[] = "\n\xff#\0[p => q\r\n";
     std::string longer(input);
-    longer.append(kGarbage, sizeof kGarbage - 1);
-    const seqval::Outcome t = seqval::check(longer);
+    longer.append(garbage, sizeof garbage - 1);
+    const seqval::outcome t = seqval::check(longer);
     FUZZ_CHECK(t.status == 0 && t.out == o.out, input, "with garbage after it: " + t.out);
   }
 
-  if (o.out == kLex || o.out == kSyntax) return 0;
+  if (o.out == lexical_message || o.out == syntax_message) return 0;
   check_canonical(input, o.out);
-  const seqval::Outcome again = seqval::check(o.out);
+  const seqval::outcome again = seqval::check(o.out);
   FUZZ_CHECK(again.status == 0 && again.out == o.out, input, o.out + " fed back gives " + again.out);
   const std::string other = respelled(o.out);
-  const seqval::Outcome spelled = seqval::check(other);
+  const seqval::outcome spelled = seqval::check(other);
   FUZZ_CHECK(spelled.status == 0 && spelled.out == o.out, input,
              other + " gives " + spelled.out + ", not " + o.out);
   return 0;

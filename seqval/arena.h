@@ -1,3 +1,5 @@
+// The byte arena in which the generated parser builds the canonical text: a growing byte string
+// in fixed blocks, addressed by position.
 #pragma once
 
 #include <cstddef>
@@ -8,67 +10,67 @@
 
 namespace seqval {
 
-// Position of a byte in a Byte_arena.
-using Pos = std::uint64_t;
+// Position of a byte in a byte_arena.
+using arena_pos = std::uint64_t;
 
 // A growing byte string stored in fixed blocks, so that growth never copies what is already there
 // and never needs old and new storage at once: a clause of any size costs its bytes plus one
 // partly filled block.
-class Byte_arena {
+class byte_arena {
  public:
   // Blocks of 64 KiB: small enough to waste little at the end, large enough to copy in bulk.
-  static constexpr unsigned kBlockBits = 16;
-  static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
+  static constexpr unsigned block_bits = 16;
+  static constexpr std::size_t block_size = std::size_t{1} << block_bits;
 
   // Number of bytes appended so far.
-  Pos size() const { return size_; }
+  arena_pos size() const { return size_; }
 
   // Appends one byte and returns its position.
-  Pos push_back(char c) {
-    if ((size_ & (kBlockSize - 1)) == 0) add_block();
-    blocks_.back()[size_ & (kBlockSize - 1)] = c;
+  arena_pos push_back(char c) {
+    if ((size_ & (block_size - 1)) == 0) add_block();
+    blocks_.back()[size_ & (block_size - 1)] = c;
     return size_++;
   }
 
   // Appends `bytes`; returns the position of the first one.
-  Pos append(std::string_view bytes) {
-    const std::size_t offset = size_ & (kBlockSize - 1);
+  arena_pos append(std::string_view bytes) {
+    const std::size_t offset = size_ & (block_size - 1);
     // Token texts are short: most fit in the block being filled, and are copied byte by byte.
-    if (offset == 0 || bytes.size() > kBlockSize - offset) return append_across(bytes);
+    if (offset == 0 || bytes.size() > block_size - offset) return append_across(bytes);
     char* to = blocks_.back().get() + offset;
     for (const char c : bytes) *to++ = c;
-    const Pos first = size_;
+    const arena_pos first = size_;
     size_ += bytes.size();
     return first;
   }
 
   // The byte at `p`, which must be below size().
-  char& operator[](Pos p) { return blocks_[p >> kBlockBits][p & (kBlockSize - 1)]; }
-  char operator[](Pos p) const { return blocks_[p >> kBlockBits][p & (kBlockSize - 1)]; }
+  char& operator[](arena_pos p) { return blocks_[p >> block_bits][p & (block_size - 1)]; }
+  char operator[](arena_pos p) const { return blocks_[p >> block_bits][p & (block_size - 1)]; }
 
   // Calls visit(pointer, length) on the bytes [begin, end) in order, one contiguous piece at a
   // time; `end` must not exceed size().
   template <class Visit>
-  void for_each_piece(Pos begin, Pos end, Visit&& visit) const {
+  void for_each_piece(arena_pos begin, arena_pos end, Visit&& visit) const {
     while (begin < end) {
-      const std::size_t offset = begin & (kBlockSize - 1);
+      const std::size_t offset = begin & (block_size - 1);
       const std::size_t n = static_cast<std::size_t>(
-          end - begin < kBlockSize - offset ? end - begin : kBlockSize - offset);
-      visit(blocks_[begin >> kBlockBits].get() + offset, n);
+          end - begin < block_size - offset ? end - begin : block_size - offset);
+      visit(blocks_[begin >> block_bits].get() + offset, n);
       begin += n;
     }
   }
 
   // Whether the bytes [a_begin, a_end) equal the bytes [b_begin, b_end).
-  bool equal(Pos a_begin, Pos a_end, Pos b_begin, Pos b_end) const;
+  bool equal(arena_pos a_begin, arena_pos a_end, arena_pos b_begin, arena_pos b_end) const;
 
  private:
   void add_block();
   // append() for bytes that need a new block.
-  Pos append_across(std::string_view bytes);
+  arena_pos append_across(std::string_view bytes);
 
   std::vector<std::unique_ptr<char[]>> blocks_;
-  Pos size_ = 0;
+  arena_pos size_ = 0;
 };
 
 }  // namespace seqval

@@ -1,4 +1,4 @@
-#include "arena.h"
+#include "seqval/arena.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +13,20 @@ std::string pattern(std::size_t n) {
   return s;
 }
 
-std::string read_back(const Byte_arena& a, Pos begin, Pos end) {
+std::string read_back(const byte_arena& a, arena_pos begin, arena_pos end) {
   std::string s;
   a.for_each_piece(begin, end, [&](const char* p, std::size_t n) { s.append(p, n); });
   return s;
 }
 
 TEST(ByteArena, AppendsAcrossBlocksAndReadsBackAnyWindow) {
-  const std::size_t block = Byte_arena::kBlockSize;
+  const std::size_t block = byte_arena::block_size;
   const std::string text = pattern(3 * block + 5);
-  Byte_arena a;
+  byte_arena a;
   EXPECT_EQ(a.push_back('#'), 0u);
   EXPECT_EQ(a.append(text), 1u);
   EXPECT_EQ(a.size(), text.size() + 1);
-  const std::pair<Pos, Pos> windows[] = {
+  const std::pair<arena_pos, arena_pos> windows[] = {
       {0, 1}, {1, text.size() + 1}, {block - 3, block + 3}, {block, 2 * block}, {5, 5}};
   for (const auto& [begin, end] : windows) {
     const std::string expected = begin == 0 ? std::string("#").append(text, 0, end - 1)
@@ -38,12 +38,12 @@ TEST(ByteArena, AppendsAcrossBlocksAndReadsBackAnyWindow) {
 }
 
 TEST(ByteArena, EqualComparesSpansAcrossBlocks) {
-  Byte_arena a;
+  byte_arena a;
   const std::string word = pattern(100);
-  a.append(std::string(Byte_arena::kBlockSize - 50, '.'));
-  const Pos first = a.append(word);  // crosses into the second block
-  const Pos second = a.append(word);
-  const Pos other = a.append(pattern(99) + "?");
+  a.append(std::string(byte_arena::block_size - 50, '.'));
+  const arena_pos first = a.append(word);  // crosses into the second block
+  const arena_pos second = a.append(word);
+  const arena_pos other = a.append(pattern(99) + "?");
   EXPECT_TRUE(a.equal(first, first + 100, second, second + 100));
   EXPECT_FALSE(a.equal(first, first + 100, other, other + 100));
   EXPECT_FALSE(a.equal(first, first + 100, second, second + 99));

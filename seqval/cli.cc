@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "seqval/cli.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,22 +7,22 @@
 #include <system_error>
 #include <utility>
 
-#include "diagnose.h"
-#include "lexer_clause.h"
-#include "parser_clause.h"
-#include "render.h"
-#include "run.h"
-#include "sys_error.h"
+#include "seqval/diagnose.h"
+#include "seqval/lexer_clause.h"
+#include "seqval/parser_clause.h"
+#include "seqval/render.h"
+#include "seqval/run.h"
+#include "seqval/sys_error.h"
 
 namespace seqval {
 namespace {
 
-constexpr std::string_view kLexicalMessage = "Lexicographical error!";
-constexpr std::string_view kSyntaxMessage = "Syntactical error!";
-constexpr std::string_view kUsageLine =
+constexpr std::string_view lexical_message = "Lexicographical error!";
+constexpr std::string_view syntax_message = "Syntactical error!";
+constexpr std::string_view usage_line =
     "usage: seqval [--each] [--explain] < CLAUSES | seqval --help | seqval --version";
 // Answers are held back until this much is pending or the input has to be read again.
-constexpr std::size_t kPendingLimit = std::size_t{1} << 16;
+constexpr std::size_t pending_limit = std::size_t{1} << 16;
 
 // A write to standard output that the system refused; `text` is its description.
 struct write_failure {
@@ -100,7 +100,7 @@ class clause_explainer {
     line_ += static_cast<std::size_t>(std::count(rest.begin(), rest.begin() + consumed, '\n'));
     start_ += consumed;
     // The bytes of explained clauses are dropped now and then, not at every clause.
-    if (start_ > kPendingLimit && start_ > kept_.size() / 2) {
+    if (start_ > pending_limit && start_ > kept_.size() / 2) {
       kept_.erase(0, start_);
       start_ = 0;
     }
@@ -149,12 +149,12 @@ options parse_options(int argc, const char* const* argv) {
 }
 
 std::string unknown_argument_line(std::string_view argument) {
-  return "seqval: unknown argument '" + std::string(argument) + "'; " + std::string(kUsageLine) +
+  return "seqval: unknown argument '" + std::string(argument) + "'; " + std::string(usage_line) +
          "\n";
 }
 
 std::string usage_text() {
-  return std::string(kUsageLine) + R"(
+  return std::string(usage_line) + R"(
 
 Reads a conditional clause from standard input and writes it in canonical form, or
 "Lexicographical error!" or "Syntactical error!", without a line feed. A clause ends at
@@ -191,7 +191,7 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn read
   if (o.explain) state.kept = &kept;
   const auto answer = [&](std::string_view piece) {
     state.pending.append(piece);
-    if (state.pending.size() >= kPendingLimit) flush(state);
+    if (state.pending.size() >= pending_limit) flush(state);
   };
   try {
     clause_explainer explainer(kept, err_fd);
@@ -200,17 +200,17 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn read
     });
     do {
       if (o.each && buf.peek() < 0) break;
-      Renderer r;
-      Text clause{};
+      renderer r;
+      text_span clause{};
       std::string_view message;
       bool rest_of_line = false;
       try {
-        clause = read_clause(buf, r);
+        clause = eCLAUSE(buf, r);
       } catch (const Clause_Lex_Error&) {
-        message = kLexicalMessage;
+        message = lexical_message;
         rest_of_line = true;
       } catch (const Parse_error&) {
-        message = kSyntaxMessage;
+        message = syntax_message;
         // A parse that stopped at the line feed has read its whole clause.
         rest_of_line = buf.token_text() != "\n";
       }

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "run.h"  // read_fn, the read seam
-#include "seqval.h"
+#include "seqval/run.h"  // read_fn, the read seam
+#include "seqval/seqval.h"
 
 namespace seqval {
 

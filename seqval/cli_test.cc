@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "seqval/cli.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "diagnose.h"
-#include "seqval.h"
+#include "seqval/diagnose.h"
+#include "seqval/seqval.h"
 #include "seqval/version.h"
 #include "tests/support/cli_expectations.h"
 

@@ -1,4 +1,4 @@
-#include "diagnose.h"
+#include "seqval/diagnose.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +8,8 @@
 namespace seqval {
 namespace {
 
-constexpr std::string_view kLexicalMessage = "Lexicographical error!";
-constexpr std::string_view kSyntaxMessage = "Syntactical error!";
+constexpr std::string_view lexical_message = "Lexicographical error!";
+constexpr std::string_view syntax_message = "Syntactical error!";
 
 // The token kinds, as the diagnosis needs to tell them apart.
 enum class kind {
@@ -156,12 +156,12 @@ std::string show(std::string_view input, const located_token& t) {
 
 // Whether the parse goes on past every token of `prefix`: with a byte that begins no token
 // appended, a prefix that the grammar admits ends in the lexical error.
-bool admits(const std::string& prefix) { return check(prefix + " #").out == kLexicalMessage; }
+bool admits(const std::string& prefix) { return check(prefix + " #").out == lexical_message; }
 
 // Whether `prefix` followed by a line feed is a whole clause.
 bool completes(const std::string& prefix) {
-  const Outcome o = check(prefix + "\n");
-  return o.status == 0 && o.out != kSyntaxMessage && o.out != kLexicalMessage;
+  const outcome o = check(prefix + "\n");
+  return o.status == 0 && o.out != syntax_message && o.out != lexical_message;
 }
 
 struct candidate {
@@ -171,7 +171,7 @@ struct candidate {
 
 // One spelling stands for each kind of token; the infix chain check only judges whole chains,
 // so a lone '+' stands for every infix operator.
-constexpr candidate kCandidates[] = {
+constexpr candidate candidates[] = {
     {"a name", "f"},           {"a variable", "x"},       {"a number", "0"},
     {"'-'", "-"},              {"a prefix operator", "~"}, {"a postfix operator", "%"},
     {"an infix operator", "+"}, {"'('", "("},             {"')'", ")"},
@@ -320,7 +320,7 @@ std::string syntax_reason(std::string_view input, const std::vector<located_toke
     also = "; besides, " + mix;
   }
   std::vector<std::string> expected;
-  for (const candidate& c : kCandidates) {
+  for (const candidate& c : candidates) {
     const bool ok = c.spelling == nullptr ? completes(prefix) : admits(prefix + " " + c.spelling);
     if (ok) expected.push_back(c.label);
   }
@@ -371,7 +371,7 @@ std::string write_failure_reason(std::string_view system_text) {
 
 clause_result check_clause(std::string_view input) {
   clause_result r;
-  const Outcome o = check(input);
+  const outcome o = check(input);
   const lexed_clause lexed = lex_clause(input);
   if (o.status != 0) {
     r.kind = clause_kind::fatal;
@@ -380,12 +380,12 @@ clause_result check_clause(std::string_view input) {
     return r;
   }
   r.text = o.out;
-  if (o.out == kLexicalMessage && lexed.bad_byte) {
+  if (o.out == lexical_message && lexed.bad_byte) {
     r.kind = clause_kind::lexical_error;
     r.offset = *lexed.bad_byte;
     r.reason = lexical_reason(static_cast<unsigned char>(input[r.offset]));
     r.consumed = skip_rest_of_clause(input, r.offset + 1);
-  } else if (o.out == kSyntaxMessage && !lexed.tokens.empty()) {
+  } else if (o.out == syntax_message && !lexed.tokens.empty()) {
     r.kind = clause_kind::syntax_error;
     const std::vector<located_token>& t = lexed.tokens;
     // The parse stops at the first token that it does not admit; every shorter prefix goes on.
@@ -405,8 +405,8 @@ clause_result check_clause(std::string_view input) {
                                       : skip_rest_of_clause(input, t[lo].offset + t[lo].size);
   } else {
     // Accepted, or a lexer that no longer agrees with this one: then the answer stands alone.
-    r.kind = o.out == kLexicalMessage   ? clause_kind::lexical_error
-             : o.out == kSyntaxMessage ? clause_kind::syntax_error
+    r.kind = o.out == lexical_message   ? clause_kind::lexical_error
+             : o.out == syntax_message ? clause_kind::syntax_error
                                        : clause_kind::accepted;
     const located_token* eol = lexed.bad_byte ? nullptr : &lexed.tokens.back();
     r.consumed = eol ? eol->offset + eol->size : skip_rest_of_clause(input, 0);

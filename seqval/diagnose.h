@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "seqval.h"
+#include "seqval/seqval.h"
 
 namespace seqval {
 

@@ -1,4 +1,4 @@
-#include "diagnose.h"
+#include "seqval/diagnose.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "seqval.h"
+#include "seqval/seqval.h"
 
 namespace seqval {
 namespace {
@@ -114,7 +114,7 @@ TEST(CheckClause, AgreesWithTheAnswerOnTheExamples) {
     const std::string input = slurp(entry.path());
     SCOPED_TRACE(entry.path().string());
     const clause_result r = check_clause(input);
-    const Outcome o = check(input);
+    const outcome o = check(input);
     EXPECT_EQ(r.text, o.out);
     const clause_kind expected = o.out == "Lexicographical error!" ? clause_kind::lexical_error
                                  : o.out == "Syntactical error!"   ? clause_kind::syntax_error

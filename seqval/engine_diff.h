@@ -6,19 +6,19 @@
 #include <string>
 #include <string_view>
 
-#include "run.h"
+#include "seqval/run.h"
 
 namespace seqval {
 
 // What one run over file descriptors showed: its outcome and how many input bytes it read.
-struct Observed_run {
-  Outcome outcome;
+struct observed_run {
+  seqval::outcome outcome;
   std::size_t bytes_read = 0;
 };
 
-// Runs `engine` over `input` as the program would run over a pipe that delivers at most `piece`
-// bytes a read (1 makes the count of bytes read exact to the byte).
-Observed_run observe(std::string_view input, Engine engine, std::size_t piece);
+// Runs the parser `which` over `input` as the program would run over a pipe that delivers at most
+// `piece` bytes a read (1 makes the count of bytes read exact to the byte).
+observed_run observe(std::string_view input, engine which, std::size_t piece);
 
 // Compares the two engines on `input`: the in-memory answer, and runs over descriptors read a
 // byte at a time and in uneven larger pieces (answer, error text, exit status, bytes read).

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "run.h"
+#include "seqval/run.h"
 
 namespace seqval {
 namespace {

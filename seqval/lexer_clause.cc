@@ -1,37 +1,30 @@
-#include "lexer_clause.h"
+#include "seqval/lexer_clause.h"
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
-#include "sys_error.h"
+#include "seqval/sys_error.h"
 
 namespace seqval {
 
 namespace {
 
 // Reads are at least this large, so that a long token costs few system calls.
-constexpr std::size_t kMinRead = std::size_t{64} << 10;
+constexpr std::size_t min_read = std::size_t{64} << 10;
 
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 constexpr bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_blank(int c) { return c == ' ' || c == '\t'; }
 
 // The bytes that may follow the first letter of a name: letters, digits and the underscore.
-constexpr auto kNameChar = [] {
+constexpr auto name_char = [] {
   std::array<bool, 256> table{};
   for (int c = 0; c < 256; ++c) table[c] = is_letter(c) || is_digit(c) || c == '_';
   return table;
 }();
-bool is_name_char(unsigned char c) { return kNameChar[c]; }
-
-// Whether `s` is `lower` written in one of the three keyword forms: all lower case, capital
-// initial, all capitals. Most names are not keywords, and their length alone tells.
-bool is_keyword(std::string_view s, std::string_view lower, std::string_view capital,
-                std::string_view upper) {
-  return s.size() == lower.size() && (s == lower || s == capital || s == upper);
-}
+bool is_name_char(unsigned char c) { return name_char[c]; }
 
 }  // namespace
 
@@ -40,13 +33,13 @@ scan_buffer::scan_buffer(std::string_view text) : data_(text.data()), end_(text.
 scan_buffer::scan_buffer(int fd, read_fn reader)
     : fd_(fd),
       reader_(std::move(reader)),
-      store_(std::make_unique_for_overwrite<char[]>(2 * kMinRead)),
-      capacity_(2 * kMinRead) {
+      store_(std::make_unique_for_overwrite<char[]>(2 * min_read)),
+      capacity_(2 * min_read) {
   data_ = store_.get();
 }
 
 void scan_buffer::make_room() {
-  if (capacity_ - end_ >= kMinRead) return;
+  if (capacity_ - end_ >= min_read) return;
   const std::size_t live = end_ - start_;
   // Moving the token in progress to the front is cheap only while it fills at most half of the
   // buffer; past that, doubling keeps the total copying linear in the token's length.
@@ -102,14 +95,12 @@ clause_token token_cl(scan_buffer& buf) {
         case 'z':
           return {K::VAR, name};
         case 'a':
-          if (is_keyword(name, "and", "And", "AND")) return {K::AND, {}};
-          break;
         case 'h':
-          if (is_keyword(name, "hterms", "Hterms", "HTERMS")) return {K::HTERMS, {}};
+        case 'i': {
+          const K kind = keyword_or_op(name);
+          if (kind != K::OP) return {kind, {}};
           break;
-        case 'i':
-          if (is_keyword(name, "if", "If", "IF")) return {K::IF, {}};
-          break;
+        }
       }
       return {K::OP, name};
     }
@@ -135,36 +126,15 @@ clause_token token_cl(scan_buffer& buf) {
       case '\n':
         return {K::EOL, {}};
       case '=':
-        if (buf.peek() == '=') {
-          buf.advance();
-          return {K::OP_EQU, {}};
-        }
-        if (buf.peek() == '>') {
-          buf.advance();
-          return {K::IMPL, {}};
-        }
-        return {K::OP_EQ, {}};
+        return finish_equals(buf);
       case '>':
-        if (buf.peek() != '>') return {K::OP_F_INF, buf.token_text()};
-        buf.advance();
-        if (buf.peek() != '=') return {K::OP_GT, {}};
-        buf.advance();
-        return {K::OP_GEQ, {}};
+        return finish_angle(buf, '>', K::OP_GT, '=', K::OP_GEQ);
       case '<':
-        if (buf.peek() != '>') return {K::OP_F_INF, buf.token_text()};
-        buf.advance();
-        if (buf.peek() != '>') return {K::OP_NEQ, {}};
-        buf.advance();
-        return {K::OP_NIN, {}};
+        return finish_angle(buf, '>', K::OP_NEQ, '>', K::OP_NIN);
       case '/':
-        if (buf.peek() != '\\') return {K::OP_F_INF, buf.token_text()};
-        buf.advance();
-        return {K::OP_INTER, {}};
+        return finish_slash(buf);
       case '-':
-        if (buf.peek() != '>') return {K::OP_F_PREINF, buf.token_text()};
-        buf.advance();
-        // The arrow is spelled with a space on each side whatever surrounds it in the input.
-        return {K::OP_F_INF, " -> "};
+        return finish_minus(buf);
       case '`':
       case '~':
         return {K::OP_F_PRE, buf.token_text()};

@@ -1,3 +1,5 @@
+// The clause lexer: the scan_buffer over an input, the clause token kinds and token_cl, which
+// cuts the input into tokens on demand.
 #pragma once
 
 #include <sys/types.h>
@@ -109,5 +111,70 @@ class scan_buffer {
 // the end of input returns EOL without consuming anything. Throws Clause_Lex_Error when the byte
 // at which the token would begin starts no token, and Sys_error when reading fails.
 clause_token token_cl(scan_buffer& buf);
+
+// Whether `name` is `lower` written in one of the three keyword forms: all lower case, capital
+// initial, all capitals. Most names are not keywords, and their length alone tells.
+inline bool is_keyword_form(std::string_view name, std::string_view lower,
+                            std::string_view capital, std::string_view upper) {
+  return name.size() == lower.size() && (name == lower || name == capital || name == upper);
+}
+
+// The kind of a name whose first letter is a, h or i in either case: AND, HTERMS or IF when it is
+// that keyword, else OP. The first letter tells which keyword it can be, so a name is compared
+// with one keyword at most. token_cl and the direct parser both recognise keywords here.
+inline token_kind keyword_or_op(std::string_view name) {
+  switch (name[0] | 0x20) {
+    case 'a':
+      return is_keyword_form(name, "and", "And", "AND") ? token_kind::AND : token_kind::OP;
+    case 'h':
+      return is_keyword_form(name, "hterms", "Hterms", "HTERMS") ? token_kind::HTERMS
+                                                                 : token_kind::OP;
+    default:
+      return is_keyword_form(name, "if", "If", "IF") ? token_kind::IF : token_kind::OP;
+  }
+}
+
+// The ends of the tokens that a longer token may continue, after their first byte has been
+// consumed. token_cl and the direct parser both finish them here, so that they peek at the same
+// bytes and read the same input.
+
+// After "=": "==", "=>" or "=" itself.
+inline clause_token finish_equals(scan_buffer& buf) {
+  if (buf.peek() == '=') {
+    buf.advance();
+    return {token_kind::OP_EQU, {}};
+  }
+  if (buf.peek() == '>') {
+    buf.advance();
+    return {token_kind::IMPL, {}};
+  }
+  return {token_kind::OP_EQ, {}};
+}
+
+// After ">" or "<": with `second` next the token `pair`, with `third` after that the token
+// `triple`; the first byte alone is an infix operator.
+inline clause_token finish_angle(scan_buffer& buf, int second, token_kind pair, int third,
+                                 token_kind triple) {
+  if (buf.peek() != second) return {token_kind::OP_F_INF, buf.token_text()};
+  buf.advance();
+  if (buf.peek() != third) return {pair, {}};
+  buf.advance();
+  return {triple, {}};
+}
+
+// After "/": "/\" or the infix operator "/".
+inline clause_token finish_slash(scan_buffer& buf) {
+  if (buf.peek() != '\\') return {token_kind::OP_F_INF, buf.token_text()};
+  buf.advance();
+  return {token_kind::OP_INTER, {}};
+}
+
+// After "-": the arrow "->" or the operator "-", prefix or infix.
+inline clause_token finish_minus(scan_buffer& buf) {
+  if (buf.peek() != '>') return {token_kind::OP_F_PREINF, buf.token_text()};
+  buf.advance();
+  // The arrow is spelled with a space on each side whatever surrounds it in the input.
+  return {token_kind::OP_F_INF, " -> "};
+}
 
 }  // namespace seqval

@@ -1,4 +1,4 @@
-#include "lexer_clause.h"
+#include "seqval/lexer_clause.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "sys_error.h"
+#include "seqval/sys_error.h"
 
 namespace seqval {
 namespace {
 
 const char* kind_name(token_kind k) {
-  static constexpr const char* kNames[] = {
+  static constexpr const char* names[] = {
       "INT",      "OP",     "VAR",    "OP_F_PREINF", "OP_F_PRE", "OP_F_POS", "OP_F_INF", "OP_GT",
       "OP_GEQ",   "OP_NEQ", "OP_EQU", "IF",          "AND",      "HTERMS",   "L_BRA",    "R_BRA",
       "OP_INTER", "OP_NIN", "OP_EQ",  "L_PAR",       "R_PAR",    "IMPL",     "COMMA",    "EOL"};
-  return kNames[static_cast<int>(k)];
+  return names[static_cast<int>(k)];
 }
 
 // Tokens up to the first EOL or lexical error, as "KIND" or "KIND(text)" joined by spaces; a
@@ -53,12 +53,12 @@ int file_with(const std::string& bytes) {
   return fd;
 }
 
-struct Case {
+struct test_case {
   std::string input;
   std::string expected;
 };
 
-const std::vector<Case> kCases = {
+const std::vector<test_case> cases = {
     // Longest match among the symbol tokens.
     {">>=", "OP_GEQ EOL"},
     {">>a", "OP_GT OP(a) EOL"},
@@ -132,14 +132,14 @@ const std::vector<Case> kCases = {
 };
 
 TEST(TokenCl, TableFromMemory) {
-  for (const Case& c : kCases) {
+  for (const test_case& c : cases) {
     scan_buffer buf(c.input);
     EXPECT_EQ(tokens(buf), c.expected) << "input: " << c.input;
   }
 }
 
 TEST(TokenCl, TableReadOneByteAtATime) {
-  for (const Case& c : kCases) {
+  for (const test_case& c : cases) {
     const int fd = file_with(c.input);
     scan_buffer buf(fd, read_one_byte);
     EXPECT_EQ(tokens(buf), c.expected) << "input: " << c.input;

@@ -1,3 +1,5 @@
+// The parser generated from the clause grammar (parser_clause.yy): its entry eCLAUSE, the
+// syntax-error signal Parse_error and the stacks it grows in place.
 #pragma once
 
 #include <cstddef>
@@ -5,8 +7,8 @@
 #include <exception>
 #include <type_traits>
 
-#include "lexer_clause.h"
-#include "render.h"
+#include "seqval/lexer_clause.h"
+#include "seqval/render.h"
 
 namespace seqval {
 
@@ -16,19 +18,16 @@ struct Parse_error : std::exception {
   const char* what() const noexcept override { return "Parse_error"; }
 };
 
-// Where the parser takes its tokens from; token_cl in the program.
-using Token_supplier = clause_token (*)(scan_buffer& buf);
-
 // The parser's two stacks, of states and of values, once they outgrow the parser's own initial
 // arrays. A list keeps all its elements on the stack until its end, so the stacks grow in place
 // where the allocator can (no copy, no second stack at once), and they are freed however the
 // parse ends, also when a token or an action throws.
-class Parse_stack {
+class parse_stack {
  public:
-  Parse_stack() = default;
-  Parse_stack(const Parse_stack&) = delete;
-  Parse_stack& operator=(const Parse_stack&) = delete;
-  ~Parse_stack();
+  parse_stack() = default;
+  parse_stack(const parse_stack&) = delete;
+  parse_stack& operator=(const parse_stack&) = delete;
+  ~parse_stack();
 
   // Doubles the capacity `*size`, in entries, of the full stacks at `*states` and `*values`, whose
   // used parts hold `states_bytes` and `values_bytes`, and points both at the grown stacks;
@@ -62,10 +61,10 @@ class Parse_stack {
   void* values_ = nullptr;
 };
 
-// Parses one clause, up to its first EOL, taking tokens from `next` over `buf` one at a time and
-// only when needed, and building the canonical text in `r`. Returns the text of the whole clause
-// (expand it with r.write_clause). Throws Parse_error; lets Clause_Lex_Error and Sys_error from
-// the supplier pass unchanged.
-Text eCLAUSE(Token_supplier next, scan_buffer& buf, Renderer& r);
+// Parses one clause, up to its first EOL, taking tokens from token_cl over `buf` one at a time
+// and only when needed, and building the canonical text in `r`. Returns the text of the whole
+// clause (expand it with r.write_clause). Throws Parse_error; lets Clause_Lex_Error and Sys_error
+// from token_cl pass unchanged.
+text_span eCLAUSE(scan_buffer& buf, renderer& r);
 
 }  // namespace seqval

@@ -1,25 +1,25 @@
-#include "parser_clause.h"
+#include "seqval/parser_clause.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "run.h"
+#include "seqval/run.h"
 
 namespace seqval {
 namespace {
 
-constexpr const char* kSyntax = "Syntactical error!";
+constexpr const char* syntax_message = "Syntactical error!";
 
-struct Case {
+struct test_case {
   std::string input;
   std::string answer;
 };
 
-void expect_answers(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    const Outcome o = check(c.input);
+void expect_answers(const std::vector<test_case>& cases) {
+  for (const test_case& c : cases) {
+    const outcome o = check(c.input);
     EXPECT_EQ(o.out, c.answer) << "input: " << c.input;
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
@@ -31,14 +31,14 @@ TEST(Grammar, Atoms) {
       {"p(x)", "=> p(x1)"},
       {"x = y", "=> x1 = x2"},
       {"f(a) = 1", "=> f(a) = 1"},
-      {"x", kSyntax},
-      {"1", kSyntax},
-      {"-a", kSyntax},
-      {"a+b", kSyntax},
-      {"a%", kSyntax},
-      {"p()", kSyntax},
-      {"p(f())", kSyntax},
-      {"x = y = z", kSyntax},
+      {"x", syntax_message},
+      {"1", syntax_message},
+      {"-a", syntax_message},
+      {"a+b", syntax_message},
+      {"a%", syntax_message},
+      {"p()", syntax_message},
+      {"p(f())", syntax_message},
+      {"x = y = z", syntax_message},
   });
 }
 
@@ -48,26 +48,26 @@ TEST(Grammar, OperatorsAndParentheses) {
       {"p((-a)%)", "=> p((-a)%)"},
       {"p(-a+b)", "=> p(-a+b)"},
       {"p(a+b+c)", "=> p(a+b+c)"},
-      {"p(a+b&c)", kSyntax},
+      {"p(a+b&c)", syntax_message},
       {"p(a+(b&c))", "=> p(a+(b&c))"},
       {"p((a+b)+c)", "=> p((a+b)+c)"},
       {"p(-(a+b))", "=> p(-(a+b))"},
       {"p((a+b)%)", "=> p((a+b)%)"},
-      {"p((a))", kSyntax},
-      {"p(((a+b)))", kSyntax},
-      {"p(f((a+b)))", kSyntax},
-      {"(a+b) = c", kSyntax},
-      {"p((-a)+b)", kSyntax},
-      {"p(-(-a))", kSyntax},
+      {"p((a))", syntax_message},
+      {"p(((a+b)))", syntax_message},
+      {"p(f((a+b)))", syntax_message},
+      {"(a+b) = c", syntax_message},
+      {"p((-a)+b)", syntax_message},
+      {"p(-(-a))", syntax_message},
       {"p(--a)", "=> p(--a)"},
       {"p(~`a)", "=> p(~`a)"},
       {"p(a%'%)", "=> p(a%'%)"},
       {"p(f(x)%, 1', (a*b)')", "=> p(f(x1)%,1',(a*b)')"},
       {"p(a - -b)", "=> p(a--b)"},
       {"p(a->b->c)", "=> p(a -> b -> c)"},
-      {"p(a->b-c)", kSyntax},
-      {"p(a-b->c)", kSyntax},
-      {"p(a -> b)%", kSyntax},
+      {"p(a->b-c)", syntax_message},
+      {"p(a-b->c)", syntax_message},
+      {"p(a -> b)%", syntax_message},
       {"p(~(a+b)%)", "=> p(~(a+b)%)"},
   });
 }
@@ -79,16 +79,16 @@ TEST(Grammar, Constraints) {
       {"p IF a >> {b, f(c)}", "=> p  IF  a >> { b,f(c) }"},
       {"p IF x = y >>= {p, q = r}", "=> p  IF  x1 = x2 >>= { p, q = r }"},
       {"p IF f(a) >>= {q}", "=> p  IF  f(a) >>= { q }"},
-      {"p IF a = b >> {c}", kSyntax},
-      {"p IF a >> {p(x) = q}", kSyntax},
-      {"p IF 1 >>= {q}", kSyntax},
-      {"p IF a >> {}", kSyntax},
-      {"a == b", kSyntax},
-      {"p, a == b", kSyntax},
-      {"p => q IF", kSyntax},
-      {"p => q IF a == b AND", kSyntax},
-      {"p IF a == b IF c == d", kSyntax},
-      {"p IF q", kSyntax},
+      {"p IF a = b >> {c}", syntax_message},
+      {"p IF a >> {p(x) = q}", syntax_message},
+      {"p IF 1 >>= {q}", syntax_message},
+      {"p IF a >> {}", syntax_message},
+      {"a == b", syntax_message},
+      {"p, a == b", syntax_message},
+      {"p => q IF", syntax_message},
+      {"p => q IF a == b AND", syntax_message},
+      {"p IF a == b IF c == d", syntax_message},
+      {"p IF q", syntax_message},
   });
 }
 
@@ -103,17 +103,17 @@ TEST(Grammar, HtermsConstraints) {
       {"p IF Hterms(x,-) <>> Hterms(y,-)", "=> p  IF  Hterms(x1,-) <>> Hterms(x2,-)"},
       {"p IF Hterms(x,~) <>> Hterms(y,~)", "=> p  IF  Hterms(x1,~) <>> Hterms(x2,~)"},
       {"p IF Hterms(x,') <>> Hterms(y,')", "=> p  IF  Hterms(x1,') <>> Hterms(x2,')"},
-      {"p IF Hterms(x,f) /\\ Hterms(y,f) = 1", kSyntax},
-      {"p IF Hterms(x,f) /\\ Hterms(y,f) = 00", kSyntax},
-      {"p IF Hterms(x,f) /\\ Hterms(y,f) <> 00", kSyntax},
-      {"p IF Hterms(x,f) /\\ Hterms(y,g) = 0", kSyntax},
-      {"p IF Hterms(x,f) <>> Hterms(y,g)", kSyntax},
-      {"p IF Hterms(x,-) <>> Hterms(y,->)", kSyntax},
-      {"p IF Hterms(x,z) <>> Hterms(y,z)", kSyntax},
-      {"p IF Hterms(x,f(a)) <>> Hterms(y,f(a))", kSyntax},
-      {"p IF Hterms(x,==) <>> Hterms(y,==)", kSyntax},
-      {"p IF Hterms(x,f) = 0", kSyntax},
-      {"p => Hterms(x,f) <>> Hterms(y,f)", kSyntax},
+      {"p IF Hterms(x,f) /\\ Hterms(y,f) = 1", syntax_message},
+      {"p IF Hterms(x,f) /\\ Hterms(y,f) = 00", syntax_message},
+      {"p IF Hterms(x,f) /\\ Hterms(y,f) <> 00", syntax_message},
+      {"p IF Hterms(x,f) /\\ Hterms(y,g) = 0", syntax_message},
+      {"p IF Hterms(x,f) <>> Hterms(y,g)", syntax_message},
+      {"p IF Hterms(x,-) <>> Hterms(y,->)", syntax_message},
+      {"p IF Hterms(x,z) <>> Hterms(y,z)", syntax_message},
+      {"p IF Hterms(x,f(a)) <>> Hterms(y,f(a))", syntax_message},
+      {"p IF Hterms(x,==) <>> Hterms(y,==)", syntax_message},
+      {"p IF Hterms(x,f) = 0", syntax_message},
+      {"p => Hterms(x,f) <>> Hterms(y,f)", syntax_message},
   });
 }
 
@@ -137,22 +137,22 @@ TEST(Grammar, NoDepthOrLengthLimit) {
       std::string("p") + repeat(", p", n),
   };
   for (const std::string& input : inputs) {
-    const Outcome o = check(input + "\n");
+    const outcome o = check(input + "\n");
     EXPECT_EQ(o.out.size(), input.size() + 3);
     EXPECT_TRUE(o.out == std::string("=> ") + input) << input.substr(0, 40);
   }
 }
 
 TEST(ParseStack, GrowsKeepingItsEntriesAndRefusesSizesBeyondMemory) {
-  Parse_stack stack;
+  parse_stack stack;
   unsigned char initial_states[2] = {7, 9};
-  Text initial_values[2] = {{1, 2}, {3, 4}};
+  text_span initial_values[2] = {{1, 2}, {3, 4}};
   unsigned char* states = initial_states;
-  Text* values = initial_values;
+  text_span* values = initial_values;
   std::ptrdiff_t size = 2;
   // The first growth leaves the parser's own arrays; later ones grow the copies.
   for (std::ptrdiff_t expected : {4, 8, 16}) {
-    ASSERT_TRUE(stack.grow(&states, 2, &values, 2 * sizeof(Text), &size));
+    ASSERT_TRUE(stack.grow(&states, 2, &values, 2 * sizeof(text_span), &size));
     EXPECT_EQ(size, expected);
     EXPECT_NE(states, initial_states);
     EXPECT_EQ(states[1], 9);
@@ -160,7 +160,7 @@ TEST(ParseStack, GrowsKeepingItsEntriesAndRefusesSizesBeyondMemory) {
   }
   states[15] = 1;  // the whole new capacity is writable
   std::ptrdiff_t beyond = PTRDIFF_MAX / 4;
-  EXPECT_FALSE(stack.grow(&states, 2, &values, 2 * sizeof(Text), &beyond));
+  EXPECT_FALSE(stack.grow(&states, 2, &values, 2 * sizeof(text_span), &beyond));
   EXPECT_EQ(states[1], 9);
   EXPECT_EQ(values[0].begin, 1u);
 }
@@ -170,9 +170,9 @@ TEST(ParseStack, GrowsKeepingItsEntriesAndRefusesSizesBeyondMemory) {
 TEST(Grammar, ErrorsDeepInALongList) {
   const std::string atoms = std::string("p") + repeat(", p(a)", 100000);
   expect_answers({
-      {atoms + ", p(a+b&c)", kSyntax},
+      {atoms + ", p(a+b&c)", syntax_message},
       {atoms + ", p(a) #", "Lexicographical error!"},
-      {atoms + " IF Hterms(x,f) <>> Hterms(y,g)", kSyntax},
+      {atoms + " IF Hterms(x,f) <>> Hterms(y,g)", syntax_message},
   });
 }
 

@@ -1,10 +1,12 @@
-#include "parser_direct.h"
+#include "seqval/parser_direct.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "parser_clause.h"
+#include "seqval/parser_clause.h"
+#include "seqval/var_table.h"
 
 // How this parser keeps step with the generated one (parser_clause.yy):
 // - Both detect a token the grammar does not admit on that token, before asking for another: an
@@ -22,136 +24,73 @@ namespace seqval {
 
 namespace {
 
-// A short clause needs one small block: a first block of a mebibyte would cost every run a
-// mapping of its own. Blocks double from the first size up to the last, which they then keep.
-constexpr unsigned kFirstBlockBits = 12;
-constexpr unsigned kLastBlockBits = 20;
-
-std::size_t block_size(std::size_t index) {
-  return std::size_t{1} << (index < kLastBlockBits - kFirstBlockBits ? kFirstBlockBits + index
-                                                                     : kLastBlockBits);
-}
-
-}  // namespace
-
-void Clause_text::append_across(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (cur_ == end_) {
-      const std::size_t size = block_size(blocks_.size());
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
-      cur_ = blocks_.back().get();
-      end_ = cur_ + size;
-    }
-    const std::size_t room = static_cast<std::size_t>(end_ - cur_);
-    const std::size_t n = bytes.size() < room ? bytes.size() : room;
-    std::memcpy(cur_, bytes.data(), n);
-    cur_ += n;
-    bytes.remove_prefix(n);
-  }
-}
-
-void Clause_text::append_variable(std::uint64_t number) {
-  // Most numbers are short and the block has room: the digits go straight into place.
-  if (number < 10'000 && end_ - cur_ >= 5) {
-    const unsigned n = static_cast<unsigned>(number);
-    const unsigned len = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : 4;
-    char* p = cur_;
-    *p = 'x';
-    for (unsigned k = len, rest = n; k > 0; --k, rest /= 10)
-      p[k] = static_cast<char>('0' + rest % 10);
-    cur_ = p + len + 1;
-    return;
-  }
-  char digits[21];
-  char* const end = digits + sizeof digits;
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  *--p = 'x';
-  append({p, static_cast<std::size_t>(end - p)});
-}
-
-void Clause_text::write(const Sink& sink) const {
-  if (leading_arrow_) sink("=> ");
-  for (std::size_t i = 0; i < blocks_.size(); ++i) {
-    const char* const begin = blocks_[i].get();
-    const std::size_t n =
-        i + 1 < blocks_.size() ? block_size(i) : static_cast<std::size_t>(cur_ - begin);
-    if (n != 0) sink({begin, n});
-  }
-}
-
-namespace {
-
 using K = token_kind;
 
 // Where an operand stands: the first operand of a term or one after an infix operator of its
 // chain, the first operand inside a parenthesis opened where an operand begins, or one after an
 // infix operator inside it.
-enum Role : std::uint8_t { kTermFirst, kTermChain, kGroupFirst, kGroupChain };
+enum operand_role : std::uint8_t { term_first, term_chain, group_first, group_chain };
 
 // What an operand is built on, after its prefix operators: a lone INT, VAR or OP, an application
 // OP(...), a parenthesised chain, or a parenthesised prefix application (which a postfix
 // operator must follow).
-enum Core : std::uint8_t { kSimple, kLoneName, kApplication, kGroup, kGroupPrefix };
+enum operand_core : std::uint8_t { simple_core, lone_name_core, application_core, group_core, group_prefix_core };
 
 // The state of the operand being parsed and of the chain it belongs to, saved across a
 // parenthesis. `chain_op` is the first byte of the chain's first operator (0 before one): the
 // operators' texts differ in their first bytes, the arrow " -> " being the one starting with a
 // space. `mixed` records operators that differ; the check fails only when the chain ends.
-struct Operand_state {
-  Role role = kTermFirst;
+struct operand_state {
+  operand_role role = term_first;
   bool prefixed = false;
   bool mixed = false;
   char chain_op = 0;
 };
 
 // What the byte at which a token begins tells about it.
-enum Byte_class : std::uint8_t {
-  kNoToken,    // begins no token: a lexical error
-  kDigit,      // an INT
-  kName,       // an OP
-  kVariable,   // x, y or z in either case: a VAR
-  kKeyword,    // a, h or i in either case: an OP unless the name is a keyword
-  kBlank,      // space or tab, skipped
-  kBackslash,  // a line continuation, before a line feed
-  kAlone,      // a token of this one byte, whose kind kAloneKind gives
-  kEquals,     // "=", "==" or "=>"
-  kGreater,    // ">", ">>" or ">>="
-  kLess,       // "<", "<>" or "<>>"
-  kSlash,      // "/" or "/\"
-  kMinus,      // "-" or "->"
+enum first_byte_class : std::uint8_t {
+  no_token_byte,    // begins no token: a lexical error
+  digit_byte,      // an INT
+  name_byte,       // an OP
+  variable_byte,   // x, y or z in either case: a VAR
+  keyword_byte,    // a, h or i in either case: an OP unless the name is a keyword
+  blank_byte,      // space or tab, skipped
+  backslash_byte,  // a line continuation, before a line feed
+  alone_byte,      // a token of this one byte, whose kind alone_kind gives
+  equals_byte,     // "=", "==" or "=>"
+  greater_byte,    // ">", ">>" or ">>="
+  less_byte,       // "<", "<>" or "<>>"
+  slash_byte,      // "/" or "/\"
+  minus_byte,      // "-" or "->"
 };
 
-struct Byte_tables {
-  Byte_class byte_class[256];
+struct first_byte_tables {
+  first_byte_class byte_class[256];
   K alone_kind[256];
 };
 
-constexpr Byte_tables kBytes = [] {
-  Byte_tables t{};
+constexpr first_byte_tables first_bytes = [] {
+  first_byte_tables t{};
   for (int c = 0; c < 256; ++c) {
-    t.byte_class[c] = kNoToken;
+    t.byte_class[c] = no_token_byte;
     t.alone_kind[c] = K::EOL;
   }
-  const auto set = [&](std::string_view bytes, Byte_class cls) {
+  const auto set = [&](std::string_view bytes, first_byte_class cls) {
     for (const char c : bytes) t.byte_class[static_cast<unsigned char>(c)] = cls;
   };
-  set("0123456789", kDigit);
-  set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", kName);
-  set("xyzXYZ", kVariable);
-  set("ahiAHI", kKeyword);
-  set(" \t", kBlank);
-  set("\\", kBackslash);
-  set("=", kEquals);
-  set(">", kGreater);
-  set("<", kLess);
-  set("/", kSlash);
-  set("-", kMinus);
+  set("0123456789", digit_byte);
+  set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", name_byte);
+  set("xyzXYZ", variable_byte);
+  set("ahiAHI", keyword_byte);
+  set(" \t", blank_byte);
+  set("\\", backslash_byte);
+  set("=", equals_byte);
+  set(">", greater_byte);
+  set("<", less_byte);
+  set("/", slash_byte);
+  set("-", minus_byte);
   const auto alone = [&](std::string_view bytes, K kind) {
-    set(bytes, kAlone);
+    set(bytes, alone_byte);
     for (const char c : bytes) t.alone_kind[static_cast<unsigned char>(c)] = kind;
   };
   alone("{", K::L_BRA);
@@ -166,78 +105,15 @@ constexpr Byte_tables kBytes = [] {
   return t;
 }();
 
-bool is_digit(unsigned char c) { return kBytes.byte_class[c] == kDigit; }
+bool is_digit(unsigned char c) { return first_bytes.byte_class[c] == digit_byte; }
 bool is_name_char(unsigned char c) {
-  return c == '_' || (kBytes.byte_class[c] >= kDigit && kBytes.byte_class[c] <= kKeyword);
+  return c == '_' || (first_bytes.byte_class[c] >= digit_byte && first_bytes.byte_class[c] <= keyword_byte);
 }
 bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
-// Whether `s` is `lower` written in one of the three keyword forms: all lower case, capital
-// initial, all capitals.
-bool is_keyword(std::string_view s, std::string_view lower, std::string_view capital,
-                std::string_view upper) {
-  return s.size() == lower.size() && (s == lower || s == capital || s == upper);
-}
-
-// The numbers of variable names, 1 for the first name met, by open addressing. A slot holds a
-// number with some bits of its name's hash above it, so that a probe compares names only when
-// those bits agree; names are stored once, end to end.
-class Variable_numbers {
+class direct_parser {
  public:
-  // The number of `name`, after numbering it next if it is new.
-  std::uint64_t number(std::string_view name) {
-    const std::uint64_t h = hash(name);
-    const std::uint64_t tag = h << kNumberBits;
-    std::size_t i = static_cast<std::size_t>((h * 0x9e3779b97f4a7c15u) >> shift_);
-    for (;; i = (i + 1) & (slots_.size() - 1)) {
-      const std::uint64_t slot = slots_[i];
-      if (slot == 0) break;
-      if ((slot & ~kNumberMask) == tag && name_of(slot & kNumberMask) == name)
-        return slot & kNumberMask;
-    }
-    names_.append(name);
-    ends_.push_back(names_.size());
-    const std::uint64_t number = ends_.size();
-    slots_[i] = tag | number;
-    if (2 * ends_.size() > slots_.size()) grow();
-    return number;
-  }
-
- private:
-  static constexpr unsigned kNumberBits = 40;
-  static constexpr std::uint64_t kNumberMask = (std::uint64_t{1} << kNumberBits) - 1;
-
-  static std::uint64_t hash(std::string_view name) {
-    std::uint64_t h = 0xcbf29ce484222325u;
-    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
-    return h;
-  }
-  std::string_view name_of(std::uint64_t number) const {
-    const std::uint64_t begin = number == 1 ? 0 : ends_[number - 2];
-    return std::string_view(names_).substr(begin, ends_[number - 1] - begin);
-  }
-  void grow() {
-    std::vector<std::uint64_t> old(2 * slots_.size(), 0);
-    old.swap(slots_);
-    --shift_;
-    for (const std::uint64_t slot : old) {
-      if (slot == 0) continue;
-      const std::uint64_t h = hash(name_of(slot & kNumberMask));
-      std::size_t i = static_cast<std::size_t>((h * 0x9e3779b97f4a7c15u) >> shift_);
-      while (slots_[i] != 0) i = (i + 1) & (slots_.size() - 1);
-      slots_[i] = slot;
-    }
-  }
-
-  std::string names_;
-  std::vector<std::uint64_t> ends_;  // ends_[k - 1]: where name k ends in names_
-  std::vector<std::uint64_t> slots_ = std::vector<std::uint64_t>(64, 0);  // a power of two
-  unsigned shift_ = 64 - 6;                                                // 64 - log2 of it
-};
-
-class Direct_parser {
- public:
-  Direct_parser(scan_buffer& buf, Clause_text& text) : buf_(buf), text_(text) {}
+  direct_parser(scan_buffer& buf, clause_text& text) : buf_(buf), text_(text) {}
 
   void clause();
 
@@ -255,23 +131,35 @@ class Direct_parser {
   // the term is a lone OP or OP(...), which can stand as an atom by itself.
   bool term();
   void atom();
+  // Items that `item` parses, separated by COMMA, which is written as `separator`.
+  template <class Item>
+  void separated(Item item, std::string_view separator) {
+    for (;;) {
+      item();
+      if (tok_.kind != K::COMMA) return;
+      text_.append(separator);
+      next();
+    }
+  }
   void atom_list();
+  void term_list();
   void constraint();
   // The Hterms constraint, from HTERMS to its last token, which stays current.
   void hterms();
   // The symbol of an Hterms(term,symbol), appended and kept in `symbol`; reads the next token.
   void symbol(std::string& symbol);
-  // " >>= {", atoms, "}" after the atom of a constraint; reads the token after the brace.
-  void atoms_in_braces();
+  // `opening` (the relation and the brace), the list that `list` parses between L_BRA and R_BRA,
+  // and " }", after the term or atom of a constraint; reads the token after the brace.
+  void in_braces(std::string_view opening, void (direct_parser::*list)());
 
   scan_buffer& buf_;
-  Clause_text& text_;
+  clause_text& text_;
   clause_token tok_;
-  Variable_numbers vars_;
-  std::vector<Operand_state> open_;  // one entry per open parenthesis inside terms
+  var_table vars_;
+  std::vector<operand_state> open_;  // one entry per open parenthesis inside terms
 };
 
-void Direct_parser::next() {
+void direct_parser::next() {
   for (;;) {
     buf_.start_token();
     const int c = buf_.peek();
@@ -280,114 +168,63 @@ void Direct_parser::next() {
       return;
     }
     buf_.advance();
-    switch (kBytes.byte_class[c]) {
-      case kDigit:
+    switch (first_bytes.byte_class[c]) {
+      case digit_byte:
         buf_.advance_while(is_digit);
         tok_ = {K::INT, buf_.token_text()};
         return;
-      case kName:
+      case name_byte:
         buf_.advance_while(is_name_char);
         tok_ = {K::OP, buf_.token_text()};
         return;
-      case kVariable:
+      case variable_byte:
         buf_.advance_while(is_name_char);
         tok_ = {K::VAR, buf_.token_text()};
         return;
-      case kKeyword: {
+      case keyword_byte: {
         buf_.advance_while(is_name_char);
         const std::string_view name = buf_.token_text();
-        K kind = K::OP;
-        switch (c | 0x20) {
-          case 'a':
-            if (is_keyword(name, "and", "And", "AND")) kind = K::AND;
-            break;
-          case 'h':
-            if (is_keyword(name, "hterms", "Hterms", "HTERMS")) kind = K::HTERMS;
-            break;
-          default:
-            if (is_keyword(name, "if", "If", "IF")) kind = K::IF;
-            break;
-        }
-        tok_ = {kind, name};
+        tok_ = {keyword_or_op(name), name};
         return;
       }
-      case kBlank:
+      case blank_byte:
         buf_.advance_while(is_blank);
         continue;
-      case kBackslash:
+      case backslash_byte:
         if (buf_.peek() != '\n') throw Clause_Lex_Error();
         buf_.advance();
         continue;
-      case kAlone:
-        tok_ = {kBytes.alone_kind[c], buf_.token_text()};
+      case alone_byte:
+        tok_ = {first_bytes.alone_kind[c], buf_.token_text()};
         return;
-      case kEquals:
-        if (buf_.peek() == '=') {
-          buf_.advance();
-          tok_.kind = K::OP_EQU;
-        } else if (buf_.peek() == '>') {
-          buf_.advance();
-          tok_.kind = K::IMPL;
-        } else {
-          tok_.kind = K::OP_EQ;
-        }
+      case equals_byte:
+        tok_ = finish_equals(buf_);
         return;
-      case kGreater:
-        if (buf_.peek() != '>') {
-          tok_ = {K::OP_F_INF, buf_.token_text()};
-          return;
-        }
-        buf_.advance();
-        if (buf_.peek() != '=') {
-          tok_.kind = K::OP_GT;
-          return;
-        }
-        buf_.advance();
-        tok_.kind = K::OP_GEQ;
+      case greater_byte:
+        tok_ = finish_angle(buf_, '>', K::OP_GT, '=', K::OP_GEQ);
         return;
-      case kLess:
-        if (buf_.peek() != '>') {
-          tok_ = {K::OP_F_INF, buf_.token_text()};
-          return;
-        }
-        buf_.advance();
-        if (buf_.peek() != '>') {
-          tok_.kind = K::OP_NEQ;
-          return;
-        }
-        buf_.advance();
-        tok_.kind = K::OP_NIN;
+      case less_byte:
+        tok_ = finish_angle(buf_, '>', K::OP_NEQ, '>', K::OP_NIN);
         return;
-      case kSlash:
-        if (buf_.peek() != '\\') {
-          tok_ = {K::OP_F_INF, buf_.token_text()};
-          return;
-        }
-        buf_.advance();
-        tok_.kind = K::OP_INTER;
+      case slash_byte:
+        tok_ = finish_slash(buf_);
         return;
-      case kMinus:
-        if (buf_.peek() != '>') {
-          tok_ = {K::OP_F_PREINF, buf_.token_text()};
-          return;
-        }
-        buf_.advance();
-        // The arrow is spelled with a space on each side whatever surrounds it in the input.
-        tok_ = {K::OP_F_INF, " -> "};
+      case minus_byte:
+        tok_ = finish_minus(buf_);
         return;
-      case kNoToken:
+      case no_token_byte:
         throw Clause_Lex_Error();
     }
   }
 }
 
-bool Direct_parser::term() {
+bool direct_parser::term() {
   const std::size_t base = open_.size();
-  Operand_state s;
+  operand_state s;
   for (;;) {
     // An operand begins: its prefix operators, then its core. An opening parenthesis saves the
     // operand's state and starts the operand inside it.
-    Core core;
+    operand_core core;
     switch (tok_.kind) {
       case K::OP_F_PREINF:
       case K::OP_F_PRE:
@@ -397,12 +234,12 @@ bool Direct_parser::term() {
         continue;
       case K::INT:
         text_.append(tok_.text);
-        core = kSimple;
+        core = simple_core;
         next();
         break;
       case K::VAR:
-        text_.append_variable(vars_.number(tok_.text));
-        core = kSimple;
+        text_.append_variable(vars_.find_or_add(tok_.text));
+        core = simple_core;
         next();
         break;
       case K::OP:
@@ -411,16 +248,16 @@ bool Direct_parser::term() {
         if (tok_.kind == K::L_PAR) {
           text_.append("(");
           open_.push_back(s);
-          s = Operand_state{kTermFirst};
+          s = operand_state{term_first};
           next();
           continue;
         }
-        core = kLoneName;
+        core = lone_name_core;
         break;
       case K::L_PAR:
         text_.append("(");
         open_.push_back(s);
-        s = Operand_state{kGroupFirst};
+        s = operand_state{group_first};
         next();
         continue;
       default:
@@ -430,7 +267,7 @@ bool Direct_parser::term() {
     // infix operator continues the chain, and anything else ends the operand and its chain,
     // which may close a parenthesis and so complete the core of the operand around it.
     for (;;) {
-      if (core == kGroupPrefix && tok_.kind != K::OP_F_POS) reject();
+      if (core == group_prefix_core && tok_.kind != K::OP_F_POS) reject();
       bool postfixed = false;
       while (tok_.kind == K::OP_F_POS) {
         text_.append(tok_.text);
@@ -445,41 +282,41 @@ bool Direct_parser::term() {
           s.mixed = true;
         }
         text_.append(tok_.text);
-        if (s.role == kTermFirst) s.role = kTermChain;
-        if (s.role == kGroupFirst) s.role = kGroupChain;
+        if (s.role == term_first) s.role = term_chain;
+        if (s.role == group_first) s.role = group_chain;
         s.prefixed = false;
         next();
         break;
       }
       const bool bare = !s.prefixed && !postfixed;
       switch (s.role) {
-        case kTermFirst:
+        case term_first:
           // A parenthesised chain is an operand, never a whole term.
-          if (core == kGroup && bare) reject();
+          if (core == group_core && bare) reject();
           [[fallthrough]];
-        case kTermChain:
+        case term_chain:
           if (s.mixed) reject();
           if (open_.size() == base)
-            return s.role == kTermFirst && bare && (core == kLoneName || core == kApplication);
+            return s.role == term_first && bare && (core == lone_name_core || core == application_core);
           if (tok_.kind == K::COMMA) {
             text_.append(",");
-            s = Operand_state{kTermFirst};
+            s = operand_state{term_first};
             next();
             goto operand;
           }
           expect(K::R_PAR);
-          core = kApplication;
+          core = application_core;
           break;
-        case kGroupFirst:
+        case group_first:
           // Without an infix operator the parenthesis holds a prefix application.
           if (!s.prefixed) reject();
           expect(K::R_PAR);
-          core = kGroupPrefix;
+          core = group_prefix_core;
           break;
-        case kGroupChain:
+        case group_chain:
           if (s.mixed) reject();
           expect(K::R_PAR);
-          core = kGroup;
+          core = group_core;
           break;
       }
       text_.append(")");
@@ -491,7 +328,7 @@ bool Direct_parser::term() {
   }
 }
 
-void Direct_parser::atom() {
+void direct_parser::atom() {
   const bool alone = term();
   if (tok_.kind == K::OP_EQ) {
     text_.append(" = ");
@@ -502,27 +339,26 @@ void Direct_parser::atom() {
   }
 }
 
-void Direct_parser::atom_list() {
-  for (;;) {
-    atom();
-    if (tok_.kind != K::COMMA) return;
-    text_.append(", ");
-    next();
-  }
+void direct_parser::atom_list() {
+  separated([this] { atom(); }, ", ");
 }
 
-void Direct_parser::atoms_in_braces() {
-  text_.append(" >>= { ");
+void direct_parser::term_list() {
+  separated([this] { term(); }, ",");
+}
+
+void direct_parser::in_braces(std::string_view opening, void (direct_parser::*list)()) {
+  text_.append(opening);
   next();
   expect(K::L_BRA);
   next();
-  atom_list();
+  (this->*list)();
   expect(K::R_BRA);
   text_.append(" }");
   next();
 }
 
-void Direct_parser::symbol(std::string& symbol) {
+void direct_parser::symbol(std::string& symbol) {
   switch (tok_.kind) {
     case K::OP_EQ:
       symbol = "=";
@@ -542,7 +378,7 @@ void Direct_parser::symbol(std::string& symbol) {
   next();
 }
 
-void Direct_parser::hterms() {
+void direct_parser::hterms() {
   std::string first, second;
   K middle = K::EOL;
   for (int side = 0; side < 2; ++side) {
@@ -591,7 +427,7 @@ void Direct_parser::hterms() {
   if (first != second) reject();
 }
 
-void Direct_parser::constraint() {
+void direct_parser::constraint() {
   if (tok_.kind == K::HTERMS) {
     hterms();
     next();
@@ -605,37 +441,25 @@ void Direct_parser::constraint() {
       term();
       return;
     case K::OP_GT:
-      text_.append(" >> { ");
-      next();
-      expect(K::L_BRA);
-      next();
-      for (;;) {
-        term();
-        if (tok_.kind != K::COMMA) break;
-        text_.append(",");
-        next();
-      }
-      expect(K::R_BRA);
-      text_.append(" }");
-      next();
+      in_braces(" >> { ", &direct_parser::term_list);
       return;
     case K::OP_EQ:
       text_.append(" = ");
       next();
       term();
       expect(K::OP_GEQ);
-      atoms_in_braces();
+      in_braces(" >>= { ", &direct_parser::atom_list);
       return;
     case K::OP_GEQ:
       if (!alone) reject();
-      atoms_in_braces();
+      in_braces(" >>= { ", &direct_parser::atom_list);
       return;
     default:
       reject();
   }
 }
 
-void Direct_parser::clause() {
+void direct_parser::clause() {
   next();
   if (tok_.kind == K::IMPL) {
     text_.append("=> ");
@@ -670,8 +494,8 @@ void Direct_parser::clause() {
 
 }  // namespace
 
-void parse_clause_direct(scan_buffer& buf, Clause_text& text) {
-  Direct_parser(buf, text).clause();
+void parse_clause_direct(scan_buffer& buf, clause_text& text) {
+  direct_parser(buf, text).clause();
 }
 
 }  // namespace seqval

@@ -1,4 +1,4 @@
-#include "parser_direct.h"
+#include "seqval/parser_direct.h"
 
 #include <gtest/gtest.h>
 
@@ -6,53 +6,53 @@
 #include <string>
 #include <vector>
 
-#include "engine_diff.h"
+#include "seqval/engine_diff.h"
 
 namespace seqval {
 namespace {
 
-constexpr const char* kLex = "Lexicographical error!";
-constexpr const char* kSyntax = "Syntactical error!";
+constexpr const char* lexical_message = "Lexicographical error!";
+constexpr const char* syntax_message = "Syntactical error!";
 
 // Inputs whose answer hangs on when a token is asked for relative to a context check, or on
 // where exactly the first impossible token is. Each is run through both parsers; the expected
 // answer pins down that the pair agrees for the right reason.
 TEST(DirectParser, AgreesWithTheGeneratedParserAtEveryCheckPoint) {
-  struct Case {
+  struct test_case {
     std::string input;
     std::string answer;
   };
-  const std::vector<Case> cases = {
+  const std::vector<test_case> cases = {
       // An Hterms constraint is checked right after its last token, before the next is read.
-      {"p IF Hterms(a,b) <>> Hterms(c,d)#", kSyntax},
-      {"p IF Hterms(a,b) <>> Hterms(c,b)#", kLex},
-      {"p IF Hterms(a,b) /\\ Hterms(c,b) = 1#", kSyntax},
-      {"p IF Hterms(a,b) /\\ Hterms(c,d) = 0#", kSyntax},
+      {"p IF Hterms(a,b) <>> Hterms(c,d)#", syntax_message},
+      {"p IF Hterms(a,b) <>> Hterms(c,b)#", lexical_message},
+      {"p IF Hterms(a,b) /\\ Hterms(c,b) = 1#", syntax_message},
+      {"p IF Hterms(a,b) /\\ Hterms(c,d) = 0#", syntax_message},
       {"p IF Hterms(a,=) /\\ Hterms(c,=) <> 0", "=> p  IF  Hterms(a,=) /\\ Hterms(c,=) <> 0"},
       {"p IF Hterms(a,->) <>> Hterms(c,->) and x == y",
        "=> p  IF  Hterms(a, -> ) <>> Hterms(c, -> )  AND  x1 == x2"},
       // A chain is checked once the token after its last operand has been read.
-      {"p(a+b*c#", kLex},
-      {"p(a+b*c)#", kSyntax},
-      {"p((a+b*c)#", kSyntax},
-      {"p(a+b+c)#", kLex},
-      {"p(a->b-c, d)", kSyntax},
+      {"p(a+b*c#", lexical_message},
+      {"p(a+b*c)#", syntax_message},
+      {"p((a+b*c)#", syntax_message},
+      {"p(a+b+c)#", lexical_message},
+      {"p(a->b-c, d)", syntax_message},
       // The first token that cannot continue the clause ends it, whatever follows.
-      {"p((a)#", kSyntax},
-      {"p((-a)#", kLex},
-      {"p((-a)%#", kLex},
-      {"p((a+b)#", kLex},
-      {"p((a+b))#", kSyntax},
-      {"x#", kLex},
-      {"x,#", kSyntax},
-      {"p => q => r", kSyntax},
-      {"=> p =>", kSyntax},
+      {"p((a)#", syntax_message},
+      {"p((-a)#", lexical_message},
+      {"p((-a)%#", lexical_message},
+      {"p((a+b)#", lexical_message},
+      {"p((a+b))#", syntax_message},
+      {"x#", lexical_message},
+      {"x,#", syntax_message},
+      {"p => q => r", syntax_message},
+      {"=> p =>", syntax_message},
       {"p =>", "p =>"},
       {"p => IF a == b", "p =>  IF  a == b"},
-      {"=>", kSyntax},
-      {"", kSyntax},
+      {"=>", syntax_message},
+      {"", syntax_message},
       {"p IF p >>= {q, r = s}", "=> p  IF  p >>= { q, r = s }"},
-      {"p IF x >>= {q}", kSyntax},
+      {"p IF x >>= {q}", syntax_message},
       {"p IF f(x) >>= {q}", "=> p  IF  f(x1) >>= { q }"},
       {"p IF a >> {b, c(d)} and e = f >>= {g}",
        "=> p  IF  a >> { b,c(d) }  AND  e = f >>= { g }"},
@@ -60,9 +60,9 @@ TEST(DirectParser, AgreesWithTheGeneratedParserAtEveryCheckPoint) {
       {"p(x) \\\n , q", "=> p(x1), q"},
       {"p(x)\n#", "=> p(x1)"},
   };
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     EXPECT_EQ(engine_difference(c.input), "") << "input: " << c.input;
-    EXPECT_EQ(check_with(c.input, Engine::direct).out, c.answer) << "input: " << c.input;
+    EXPECT_EQ(check_with(c.input, engine::direct).out, c.answer) << "input: " << c.input;
   }
 }
 
@@ -88,29 +88,6 @@ TEST(DirectParser, AgreesWithTheGeneratedParserOnGeneratedClauses) {
     ++agreed;
   }
   EXPECT_EQ(agreed, 20000);
-}
-
-TEST(ClauseText, KeepsTextAcrossBlocks) {
-  Clause_text text;
-  std::string expected = "=> ";
-  text.add_leading_arrow();
-  for (int i = 0; i < 3000; ++i) {
-    const std::string piece(static_cast<std::size_t>(i % 997), static_cast<char>('a' + i % 26));
-    text.append(piece);
-    text.append_variable(static_cast<std::uint64_t>(i) * 7919);
-    expected += piece + "x" + std::to_string(static_cast<std::uint64_t>(i) * 7919);
-  }
-  const std::string big(3u << 20, 'z');
-  text.append(big);
-  expected += big;
-  std::string got;
-  std::size_t pieces = 0;
-  text.write([&](std::string_view piece) {
-    got.append(piece);
-    ++pieces;
-  });
-  EXPECT_EQ(got, expected);
-  EXPECT_GT(pieces, 3u);
 }
 
 }  // namespace

@@ -1,89 +1,89 @@
-#include "render.h"
+#include "seqval/render.h"
 
 #include <cassert>
 #include <cstring>
 #include <memory>
 
-#include "parser_clause.h"
+#include "seqval/parser_clause.h"
 
 namespace seqval {
 
 namespace {
 
 // Arena bytes below this are literal codes; token texts are printable ASCII and never reach it.
-constexpr unsigned char kFirstTextByte = 0x20;
+constexpr unsigned char first_text_byte = 0x20;
 
-// Codes of the literals that productions write into slots. A slot that keeps kEmpty belongs to a
-// token whose text is part of a neighbour's literal ("Hterms(" stands for two tokens).
-enum Code : unsigned char {
-  kEmpty,
-  kVariable,  // "x" followed by the variable's number
-  kArrowBefore,
-  kArrowAfter,
-  kArrowBetween,
-  kIf,
-  kAnd,
-  kEqu,
-  kGtOpen,
-  kGeqOpen,
-  kBraceClose,
-  kHtermsOpen,
-  kInterHterms,
-  kZeroClose,
-  kNonzeroClose,
-  kNinHterms,
-  kParOpen,
-  kParClose,
-  kCommaAtoms,
-  kCommaTerms,
-  kEqSpaced,
-  kEqBare,
-  kCodeCount
+// Codes of the literals that productions write into slots. A slot that keeps code_empty belongs to
+// a token whose text is part of a neighbour's literal ("Hterms(" stands for two tokens).
+enum literal_code : unsigned char {
+  code_empty,
+  code_variable,  // "x" followed by the variable's number
+  code_arrow_before,
+  code_arrow_after,
+  code_arrow_between,
+  code_if,
+  code_and,
+  code_equ,
+  code_gt_open,
+  code_geq_open,
+  code_brace_close,
+  code_hterms_open,
+  code_inter_hterms,
+  code_zero_close,
+  code_nonzero_close,
+  code_nin_hterms,
+  code_par_open,
+  code_par_close,
+  code_comma_atoms,
+  code_comma_terms,
+  code_eq_spaced,
+  code_eq_bare,
+  code_count
 };
 
-constexpr std::string_view kLiteral[] = {
-    "",               // kEmpty
-    "",               // kVariable: written by write_clause
-    "=> ",            // kArrowBefore
-    " =>",            // kArrowAfter
-    " => ",           // kArrowBetween
-    "  IF  ",         // kIf
-    "  AND  ",        // kAnd
-    " == ",           // kEqu
-    " >> { ",         // kGtOpen
-    " >>= { ",        // kGeqOpen
-    " }",             // kBraceClose
-    "Hterms(",        // kHtermsOpen
-    ") /\\ Hterms(",  // kInterHterms
-    ") = 0",          // kZeroClose
-    ") <> 0",         // kNonzeroClose
-    ") <>> Hterms(",  // kNinHterms
-    "(",              // kParOpen
-    ")",              // kParClose
-    ", ",             // kCommaAtoms
-    ",",              // kCommaTerms
-    " = ",            // kEqSpaced
-    "=",              // kEqBare
+constexpr std::string_view literal_text[] = {
+    "",               // code_empty
+    "",               // code_variable: written by write_clause
+    "=> ",            // code_arrow_before
+    " =>",            // code_arrow_after
+    " => ",           // code_arrow_between
+    "  IF  ",         // code_if
+    "  AND  ",        // code_and
+    " == ",           // code_equ
+    " >> { ",         // code_gt_open
+    " >>= { ",        // code_geq_open
+    " }",             // code_brace_close
+    "Hterms(",        // code_hterms_open
+    ") /\\ Hterms(",  // code_inter_hterms
+    ") = 0",          // code_zero_close
+    ") <> 0",         // code_nonzero_close
+    ") <>> Hterms(",  // code_nin_hterms
+    "(",              // code_par_open
+    ")",              // code_par_close
+    ", ",             // code_comma_atoms
+    ",",              // code_comma_terms
+    " = ",            // code_eq_spaced
+    "=",              // code_eq_bare
 };
-static_assert(std::size(kLiteral) == kCodeCount && kCodeCount <= kFirstTextByte);
+static_assert(std::size(literal_text) == code_count && code_count <= first_text_byte);
 
-// The lead slot sits before the first token: production 12 writes there the arrow that a clause
-// without IMPL is given in front.
-constexpr Pos kLeadSlot = 0;
+// The lead slot sits before the first token: the rule "sequent: atom_list" writes there the arrow
+// that a clause without IMPL is given in front.
+constexpr arena_pos lead_slot = 0;
 
-Pos first(Text t) { return t.begin; }
-Pos first(Slot s) { return s.at; }
-Pos last(Text t) { return t.end; }
-Pos last(Slot s) { return s.at + 1; }
+arena_pos first(text_span t) { return t.begin; }
+arena_pos first(token_slot s) { return s.at; }
+arena_pos last(text_span t) { return t.end; }
+arena_pos last(token_slot s) { return s.at + 1; }
 
 // The span of neighbouring pieces, first to last. Input order makes them neighbours; the assertion
 // guards the grammar actions against passing pieces out of order.
 template <class A>
-Text join(const A& a) {
+text_span join(const A& a) {
   return {first(a), last(a)};
 }
 template <class A, class B, class... More>
-Text join(const A& a, const B& b, const More&... more) {
+text_span join(const A& a, const B& b, const More&... more) {
   assert(last(a) == first(b));
   return {first(a), join(b, more...).end};
 }
@@ -119,65 +119,28 @@ char* put_decimal(char* out, std::uint64_t n) {
 
 }  // namespace
 
-// ---- Var_table ----
+// ---- renderer: intake and variables ----
 
-std::string_view Var_table::name_of(std::uint64_t number) const {
-  const std::uint64_t begin = number == 1 ? 0 : ends_[number - 2];
-  return std::string_view(names_).substr(begin, ends_[number - 1] - begin);
-}
+renderer::renderer() { arena_.push_back(code_empty); }
 
-void Var_table::rehash(std::size_t slot_count) {
-  slots_.assign(slot_count, 0);
-  const std::size_t mask = slot_count - 1;
-  for (std::uint64_t number = 1; number <= ends_.size(); ++number) {
-    std::size_t i = std::hash<std::string_view>{}(name_of(number)) & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = number;
-  }
-}
-
-std::uint64_t Var_table::find_or_add(std::string_view name) {
-  if (slots_.empty()) rehash(16);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = std::hash<std::string_view>{}(name)&mask;
-  for (; slots_[i] != 0; i = (i + 1) & mask)
-    if (name_of(slots_[i]) == name) return slots_[i];
-  names_.append(name);
-  ends_.push_back(names_.size());
-  const std::uint64_t number = ends_.size();
-  slots_[i] = number;
-  if (2 * ends_.size() > slots_.size()) rehash(2 * slots_.size());
-  return number;
-}
-
-void Var_table::clear() {
-  std::string().swap(names_);
-  std::vector<std::uint64_t>().swap(ends_);
-  std::vector<std::uint64_t>().swap(slots_);
-}
-
-// ---- Renderer: intake and variables ----
-
-Renderer::Renderer() { arena_.push_back(kEmpty); }
-
-Text Renderer::add_text(std::string_view text) {
-  const Pos begin = arena_.append(text);
+text_span renderer::add_text(std::string_view text) {
+  const arena_pos begin = arena_.append(text);
   return {begin, arena_.size()};
 }
 
-Slot Renderer::add_variable(std::string_view name) {
+token_slot renderer::add_variable(std::string_view name) {
   pending_names_.append(name);
   pending_ends_.push_back(pending_names_.size());
   return add_slot();
 }
 
-Slot Renderer::add_slot() { return {arena_.push_back(kEmpty)}; }
+token_slot renderer::add_slot() { return {arena_.push_back(code_empty)}; }
 
-std::uint64_t Renderer::find_var(std::string_view name) { return vars_.find_or_add(name); }
+std::uint64_t renderer::find_var(std::string_view name) { return vars_.find_or_add(name); }
 
-void Renderer::var_reset() { vars_.clear(); }
+void renderer::var_reset() { vars_.clear(); }
 
-Text Renderer::variable(Slot var) {
+text_span renderer::variable(token_slot var) {
   // VARs are reduced in input order, each before the next token is shifted, so the oldest
   // pending name is this slot's.
   const std::size_t begin = pending_first_ == 0 ? 0 : pending_ends_[pending_first_ - 1];
@@ -190,180 +153,187 @@ Text Renderer::variable(Slot var) {
     pending_first_ = 0;
   }
   put_leb128(numbers_, number);
-  fill(var, kVariable);
+  fill(var, code_variable);
   return join(var);
 }
 
 // ---- Context checks ----
 
-void Renderer::check_same_symbol(Text a, Text b) const {
+void renderer::check_same_symbol(text_span a, text_span b) const {
   // A symbol is one token's text, and the bare "=" is the only one held as a code, so equal
   // arena bytes mean equal symbol texts.
   if (!arena_.equal(a.begin, a.end, b.begin, b.end)) throw Parse_error();
 }
 
-void Renderer::check_zero(Text digits) const {
+void renderer::check_zero(text_span digits) const {
   if (digits.end - digits.begin != 1 || arena_[digits.begin] != '0') throw Parse_error();
 }
 
-// ---- Productions ----
+// ---- Rules ----
 
-Text Renderer::clause_if(Text sequent, Slot if_kw, Text constraints) {
-  fill(if_kw, kIf);
-  return join(sequent, if_kw, constraints);
+text_span renderer::clause_if(text_span sequent, token_slot if_kw, text_span constraints) {
+  return infix(sequent, if_kw, code_if, constraints);
 }
 
-Text Renderer::constraints_and(Text constraints, Slot and_kw, Text constraint) {
-  fill(and_kw, kAnd);
-  return join(constraints, and_kw, constraint);
+text_span renderer::constraints_and(text_span constraints, token_slot and_kw,
+                                    text_span constraint) {
+  return infix(constraints, and_kw, code_and, constraint);
 }
 
-Text Renderer::term_equ(Text left, Slot equ, Text right) {
-  fill(equ, kEqu);
-  return join(left, equ, right);
+text_span renderer::term_equ(text_span left, token_slot equ, text_span right) {
+  return infix(left, equ, code_equ, right);
 }
 
-Text Renderer::term_gt(Text term, Slot gt, Slot l_bra, Text terms, Slot r_bra) {
-  fill(gt, kGtOpen);
-  fill(r_bra, kBraceClose);
-  return join(term, gt, l_bra, terms, r_bra);
+text_span renderer::braced(text_span left, token_slot relation, unsigned char relation_code,
+                           token_slot l_bra, text_span inner, token_slot r_bra) {
+  fill(relation, relation_code);
+  fill(r_bra, code_brace_close);
+  return join(left, relation, l_bra, inner, r_bra);
 }
 
-Text Renderer::atom_geq(Text atom, Slot geq, Slot l_bra, Text atoms, Slot r_bra) {
-  fill(geq, kGeqOpen);
-  fill(r_bra, kBraceClose);
-  return join(atom, geq, l_bra, atoms, r_bra);
+text_span renderer::term_gt(text_span term, token_slot gt, token_slot l_bra, text_span terms,
+                            token_slot r_bra) {
+  return braced(term, gt, code_gt_open, l_bra, terms, r_bra);
 }
 
-Text Renderer::hterms(const Hterms_side& a, Slot middle, unsigned char middle_code,
-                      const Hterms_side& b, unsigned char closing_code) {
+text_span renderer::atom_geq(text_span atom, token_slot geq, token_slot l_bra, text_span atoms,
+                             token_slot r_bra) {
+  return braced(atom, geq, code_geq_open, l_bra, atoms, r_bra);
+}
+
+text_span renderer::infix(text_span left, token_slot middle, unsigned char middle_code,
+                          text_span right) {
+  fill(middle, middle_code);
+  return join(left, middle, right);
+}
+
+text_span renderer::hterms(const hterms_side& a, token_slot middle, unsigned char middle_code,
+                           const hterms_side& b, unsigned char closing_code) {
   check_same_symbol(a.symbol, b.symbol);
-  fill(a.hterms, kHtermsOpen);
-  fill(a.comma, kCommaTerms);
+  fill(a.hterms, code_hterms_open);
+  fill(a.comma, code_comma_terms);
   fill(a.r_par, middle_code);
-  fill(b.comma, kCommaTerms);
+  fill(b.comma, code_comma_terms);
   fill(b.r_par, closing_code);
   return join(a.hterms, a.l_par, a.term, a.comma, a.symbol, a.r_par, middle, b.hterms, b.l_par,
               b.term, b.comma, b.symbol, b.r_par);
 }
 
-Text Renderer::hterms_zero(const Hterms_side& a, Slot inter, const Hterms_side& b, Slot eq,
-                           Text zero) {
+text_span renderer::hterms_against_zero(const hterms_side& a, token_slot inter,
+                                        const hterms_side& b, token_slot relation, text_span zero,
+                                        unsigned char closing_code) {
   check_zero(zero);
-  const Text sides = hterms(a, inter, kInterHterms, b, kZeroClose);
-  // The closing literal ") = 0" already holds the zero, so the digit itself must vanish.
-  arena_[zero.begin] = static_cast<char>(kEmpty);
-  return join(sides, eq, zero);
+  const text_span sides = hterms(a, inter, code_inter_hterms, b, closing_code);
+  // The closing literal (") = 0" or ") <> 0") already holds the zero, so the digit itself must
+  // vanish.
+  arena_[zero.begin] = static_cast<char>(code_empty);
+  return join(sides, relation, zero);
 }
 
-Text Renderer::hterms_nonzero(const Hterms_side& a, Slot inter, const Hterms_side& b, Slot neq,
-                              Text zero) {
-  check_zero(zero);
-  const Text sides = hterms(a, inter, kInterHterms, b, kNonzeroClose);
-  arena_[zero.begin] = static_cast<char>(kEmpty);
-  return join(sides, neq, zero);
+text_span renderer::hterms_zero(const hterms_side& a, token_slot inter, const hterms_side& b,
+                                token_slot eq, text_span zero) {
+  return hterms_against_zero(a, inter, b, eq, zero, code_zero_close);
 }
 
-Text Renderer::hterms_disjoint(const Hterms_side& a, Slot nin, const Hterms_side& b) {
-  return hterms(a, nin, kNinHterms, b, kParClose);
+text_span renderer::hterms_nonzero(const hterms_side& a, token_slot inter, const hterms_side& b,
+                                   token_slot neq, text_span zero) {
+  return hterms_against_zero(a, inter, b, neq, zero, code_nonzero_close);
 }
 
-Text Renderer::sequent_implicit(Text atoms) {
-  fill(Slot{kLeadSlot}, kArrowBefore);
-  return join(Slot{kLeadSlot}, atoms);
+text_span renderer::hterms_disjoint(const hterms_side& a, token_slot nin, const hterms_side& b) {
+  return hterms(a, nin, code_nin_hterms, b, code_par_close);
 }
 
-Text Renderer::sequent_right(Slot impl, Text atoms) {
-  fill(impl, kArrowBefore);
+text_span renderer::sequent_implicit(text_span atoms) {
+  fill(token_slot{lead_slot}, code_arrow_before);
+  return join(token_slot{lead_slot}, atoms);
+}
+
+text_span renderer::sequent_right(token_slot impl, text_span atoms) {
+  fill(impl, code_arrow_before);
   return join(impl, atoms);
 }
 
-Text Renderer::sequent_left(Text atoms, Slot impl) {
-  fill(impl, kArrowAfter);
+text_span renderer::sequent_left(text_span atoms, token_slot impl) {
+  fill(impl, code_arrow_after);
   return join(atoms, impl);
 }
 
-Text Renderer::sequent_both(Text left, Slot impl, Text right) {
-  fill(impl, kArrowBetween);
-  return join(left, impl, right);
+text_span renderer::sequent_both(text_span left, token_slot impl, text_span right) {
+  return infix(left, impl, code_arrow_between, right);
 }
 
-Text Renderer::atoms(Text atom, Slot comma, Text rest) {
-  fill(comma, kCommaAtoms);
-  return join(atom, comma, rest);
+text_span renderer::atoms(text_span atom, token_slot comma, text_span rest) {
+  return infix(atom, comma, code_comma_atoms, rest);
 }
 
-Text Renderer::application(Text op, Slot l_par, Text args, Slot r_par) {
-  fill(l_par, kParOpen);
-  fill(r_par, kParClose);
-  return join(op, l_par, args, r_par);
+text_span renderer::application(text_span op, token_slot l_par, text_span args, token_slot r_par) {
+  return join(op, group(l_par, args, r_par));
 }
 
-Text Renderer::equation(Text left, Slot eq, Text right) {
-  fill(eq, kEqSpaced);
-  return join(left, eq, right);
+text_span renderer::equation(text_span left, token_slot eq, text_span right) {
+  return infix(left, eq, code_eq_spaced, right);
 }
 
-Text Renderer::terms(Text term, Slot comma, Text rest) {
-  fill(comma, kCommaTerms);
-  return join(term, comma, rest);
+text_span renderer::terms(text_span term, token_slot comma, text_span rest) {
+  return infix(term, comma, code_comma_terms, rest);
 }
 
-Text Renderer::chain(Text operand, Text tail) { return join(operand, tail); }
+text_span renderer::chain(text_span operand, text_span tail) { return join(operand, tail); }
 
-Text Renderer::prefix(Text op, Text operand) { return join(op, operand); }
+text_span renderer::prefix(text_span op, text_span operand) { return join(op, operand); }
 
-Text Renderer::postfix(Text base, Text op) { return join(base, op); }
+text_span renderer::postfix(text_span base, text_span op) { return join(base, op); }
 
-Text Renderer::group(Slot l_par, Text inner, Slot r_par) {
-  fill(l_par, kParOpen);
-  fill(r_par, kParClose);
+text_span renderer::group(token_slot l_par, text_span inner, token_slot r_par) {
+  fill(l_par, code_par_open);
+  fill(r_par, code_par_close);
   return join(l_par, inner, r_par);
 }
 
-Text Renderer::tail(Text op, Text operand) { return join(op, operand); }
+text_span renderer::tail(text_span op, text_span operand) { return join(op, operand); }
 
-Text Renderer::tail(Text op, Text operand, Text rest) {
+text_span renderer::tail(text_span op, text_span operand, text_span rest) {
   // A tail starts with its operator's text, and operator texts differ in their first byte: one
   // symbol character each, the arrow " -> " being the only one that starts with a space.
   if (arena_[op.begin] != arena_[rest.begin]) throw Parse_error();
   return join(op, operand, rest);
 }
 
-Text Renderer::symbol_eq(Slot eq) {
-  fill(eq, kEqBare);
+text_span renderer::symbol_eq(token_slot eq) {
+  fill(eq, code_eq_bare);
   return join(eq);
 }
 
 // ---- Expansion ----
 
-void Renderer::write_clause(Text clause, const Sink& sink) const {
-  constexpr std::size_t kChunk = std::size_t{64} << 10;
+void renderer::write_clause(text_span clause, const text_sink& sink) const {
+  constexpr std::size_t chunk_size = std::size_t{64} << 10;
   // A step adds at most one literal, or "x" and the 20 digits of a number.
-  constexpr std::size_t kMaxStep = 32;
+  constexpr std::size_t max_step = 32;
   static_assert([] {
-    for (std::string_view literal : kLiteral)
-      if (literal.size() > kMaxStep) return false;
+    for (std::string_view literal : literal_text)
+      if (literal.size() > max_step) return false;
     return true;
   }());
-  const auto chunk = std::make_unique_for_overwrite<char[]>(kChunk + kMaxStep);
+  const auto chunk = std::make_unique_for_overwrite<char[]>(chunk_size + max_step);
   char* const begin = chunk.get();
   char* out = begin;
   std::size_t next_number = 0;
   arena_.for_each_piece(clause.begin, clause.end, [&](const char* p, std::size_t n) {
     for (const char* const end = p + n; p < end; ++p) {
       const auto byte = static_cast<unsigned char>(*p);
-      if (byte >= kFirstTextByte) {
+      if (byte >= first_text_byte) {
         *out++ = static_cast<char>(byte);
-      } else if (byte == kVariable) {
+      } else if (byte == code_variable) {
         *out++ = 'x';
         out = put_decimal(out, get_leb128(numbers_, next_number));
       } else {
-        const std::string_view literal = kLiteral[byte];
+        const std::string_view literal = literal_text[byte];
         std::memcpy(out, literal.data(), literal.size());
         out += literal.size();
       }
-      if (static_cast<std::size_t>(out - begin) >= kChunk) {
+      if (static_cast<std::size_t>(out - begin) >= chunk_size) {
         sink({begin, static_cast<std::size_t>(out - begin)});
         out = begin;
       }
@@ -372,7 +342,7 @@ void Renderer::write_clause(Text clause, const Sink& sink) const {
   if (out != begin) sink({begin, static_cast<std::size_t>(out - begin)});
 }
 
-std::string Renderer::clause_string(Text clause) const {
+std::string renderer::clause_string(text_span clause) const {
   std::string text;
   write_clause(clause, [&](std::string_view piece) { text.append(piece); });
   return text;

@@ -1,11 +1,11 @@
-#include "render.h"
+#include "seqval/render.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "parser_clause.h"
+#include "seqval/parser_clause.h"
 
 namespace seqval {
 namespace {
@@ -17,7 +17,7 @@ std::string numbered(std::string prefix, std::uint64_t n) {
 }
 
 TEST(FindVar, NumbersByFirstAppearanceAndRestartsAfterReset) {
-  Renderer r;
+  renderer r;
   const std::vector<std::pair<std::string, std::uint64_t>> calls = {
       {"x", 1}, {"Y", 2}, {"x", 1}, {"X", 3}, {"x1", 4}, {"Y", 2}, {"zz_9", 5}};
   for (const auto& [name, number] : calls) EXPECT_EQ(r.find_var(name), number) << name;
@@ -27,7 +27,7 @@ TEST(FindVar, NumbersByFirstAppearanceAndRestartsAfterReset) {
 }
 
 TEST(FindVar, KeepsNumbersWhileTheTableGrows) {
-  Renderer r;
+  renderer r;
   const std::uint64_t n = 100000;
   for (std::uint64_t i = 1; i <= n; ++i) ASSERT_EQ(r.find_var(numbered("x", i * 7)), i);
   for (std::uint64_t i = n; i >= 1; --i) ASSERT_EQ(r.find_var(numbered("x", i * 7)), i);
@@ -35,22 +35,22 @@ TEST(FindVar, KeepsNumbersWhileTheTableGrows) {
 }
 
 // Tokens of one infix tail "op1 a op2 b", added in input order, then reduced from the end.
-Text tail_of(Renderer& r, std::string_view op1, std::string_view op2) {
-  const Text o1 = r.add_text(op1);
-  const Text a = r.add_text("a");
-  const Text o2 = r.add_text(op2);
-  const Text b = r.add_text("b");
+text_span tail_of(renderer& r, std::string_view op1, std::string_view op2) {
+  const text_span o1 = r.add_text(op1);
+  const text_span a = r.add_text("a");
+  const text_span o2 = r.add_text(op2);
+  const text_span b = r.add_text("b");
   return r.tail(o1, a, r.tail(o2, b));
 }
 
-TEST(Renderer, SameOperatorCheck) {
+TEST(renderer, SameOperatorCheck) {
   const std::vector<std::pair<std::pair<std::string, std::string>, bool>> cases = {
       {{"+", "+"}, true},     {{"+", "&"}, false},      {{"-", "-"}, true},
       {{"-", " -> "}, false}, {{" -> ", " -> "}, true}, {{" -> ", "-"}, false}};
   for (const auto& [ops, same] : cases) {
-    Renderer r;
+    renderer r;
     if (same) {
-      const Text t = tail_of(r, ops.first, ops.second);
+      const text_span t = tail_of(r, ops.first, ops.second);
       EXPECT_EQ(r.clause_string(t), ops.first + "a" + ops.second + "b");
     } else {
       EXPECT_THROW(tail_of(r, ops.first, ops.second), Parse_error) << ops.first << ops.second;
@@ -60,9 +60,9 @@ TEST(Renderer, SameOperatorCheck) {
 
 // Adds the tokens of "Hterms(x,S1) /\ Hterms(y,S2) = N" and reduces the constraint; a symbol "="
 // stands for the OP_EQ token.
-Text hterms_zero(Renderer& r, std::string_view s1, std::string_view s2, std::string_view n) {
+text_span hterms_zero(renderer& r, std::string_view s1, std::string_view s2, std::string_view n) {
   auto side = [&](std::string_view var, std::string_view sym) {
-    Hterms_side s{};
+    hterms_side s{};
     s.hterms = r.add_slot();
     s.l_par = r.add_slot();
     s.term = r.variable(r.add_variable(var));
@@ -71,18 +71,18 @@ Text hterms_zero(Renderer& r, std::string_view s1, std::string_view s2, std::str
     s.r_par = r.add_slot();
     return s;
   };
-  const Hterms_side a = side("x", s1);
-  const Slot inter = r.add_slot();
-  const Hterms_side b = side("y", s2);
-  const Slot eq = r.add_slot();
+  const hterms_side a = side("x", s1);
+  const token_slot inter = r.add_slot();
+  const hterms_side b = side("y", s2);
+  const token_slot eq = r.add_slot();
   return r.hterms_zero(a, inter, b, eq, r.add_text(n));
 }
 
-TEST(Renderer, ZeroAndSameSymbolChecks) {
-  struct Case {
+TEST(renderer, ZeroAndSameSymbolChecks) {
+  struct test_case {
     std::string s1, s2, n, expected;  // empty expected: Parse_error
   };
-  const std::vector<Case> cases = {
+  const std::vector<test_case> cases = {
       {"f", "f", "0", "Hterms(x1,f) /\\ Hterms(x2,f) = 0"},
       {"=", "=", "0", "Hterms(x1,=) /\\ Hterms(x2,=) = 0"},
       {" -> ", " -> ", "0", "Hterms(x1, -> ) /\\ Hterms(x2, -> ) = 0"},
@@ -92,8 +92,8 @@ TEST(Renderer, ZeroAndSameSymbolChecks) {
       {"f", "f", "00", ""},
       {"f", "f", "1", ""},
   };
-  for (const Case& c : cases) {
-    Renderer r;
+  for (const test_case& c : cases) {
+    renderer r;
     if (c.expected.empty()) {
       EXPECT_THROW(hterms_zero(r, c.s1, c.s2, c.n), Parse_error) << c.s1 << c.s2 << c.n;
     } else {
@@ -102,24 +102,24 @@ TEST(Renderer, ZeroAndSameSymbolChecks) {
   }
 }
 
-TEST(Renderer, WritesLongTextsInPiecesThatAddUp) {
+TEST(renderer, WritesLongTextsInPiecesThatAddUp) {
   // "p(x1,x2,...,xN)" built token by token; far longer than one output piece.
-  Renderer r;
+  renderer r;
   const int n = 60000;
   std::string expected = "=> p(";
-  const Text p = r.add_text("p");
-  const Slot l_par = r.add_slot();
-  std::vector<Text> terms;
-  std::vector<Slot> commas;
+  const text_span p = r.add_text("p");
+  const token_slot l_par = r.add_slot();
+  std::vector<text_span> terms;
+  std::vector<token_slot> commas;
   for (int i = 1; i <= n; ++i) {
     terms.push_back(r.variable(r.add_variable(numbered("v", i))));
     expected.append(numbered("x", i)).append(i < n ? "," : ")");
     if (i < n) commas.push_back(r.add_slot());
   }
-  const Slot r_par = r.add_slot();
-  Text list = terms.back();
+  const token_slot r_par = r.add_slot();
+  text_span list = terms.back();
   for (int i = n - 2; i >= 0; --i) list = r.terms(terms[i], commas[i], list);
-  const Text clause = r.sequent_implicit(r.application(p, l_par, list, r_par));
+  const text_span clause = r.sequent_implicit(r.application(p, l_par, list, r_par));
   std::vector<std::size_t> sizes;
   std::string written;
   r.write_clause(clause, [&](std::string_view piece) {

@@ -1,23 +1,23 @@
-#include "run.h"
+#include "seqval/run.h"
 
 #include <cerrno>
 #include <new>
 #include <utility>
 
-#include "lexer_clause.h"
-#include "parser_clause.h"
-#include "parser_direct.h"
-#include "render.h"
+#include "seqval/lexer_clause.h"
+#include "seqval/parser_clause.h"
+#include "seqval/parser_direct.h"
+#include "seqval/render.h"
 #include "seqval/version.h"
-#include "sys_error.h"
+#include "seqval/sys_error.h"
 
 namespace seqval {
 
 namespace {
 
-constexpr std::string_view kLexicalMessage = "Lexicographical error!";
-constexpr std::string_view kSyntaxMessage = "Syntactical error!";
-constexpr std::size_t kMaxFailureText = 255;
+constexpr std::string_view lexical_message = "Lexicographical error!";
+constexpr std::string_view syntax_message = "Syntactical error!";
+constexpr std::size_t max_failure_text = 255;
 
 // Runs `parse`; returns the message for the error that ended it, or nothing when it succeeded.
 template <class Parse>
@@ -25,18 +25,18 @@ std::string_view error_message(Parse&& parse) {
   try {
     parse();
   } catch (const Clause_Lex_Error&) {
-    return kLexicalMessage;
+    return lexical_message;
   } catch (const Parse_error&) {
-    return kSyntaxMessage;
+    return syntax_message;
   }
   return {};
 }
 
 // Answers the clause in `buf` through `sink`: the canonical text or one message, and only once
 // the parse is over, so that the output never mixes the two. Read and write failures pass.
-void answer(scan_buffer& buf, const Sink& sink, Engine engine) {
-  if (engine == Engine::direct) {
-    Clause_text text;
+void answer(scan_buffer& buf, const text_sink& sink, engine which) {
+  if (which == engine::direct) {
+    clause_text text;
     const std::string_view message = error_message([&] { parse_clause_direct(buf, text); });
     if (message.empty()) {
       text.write(sink);
@@ -45,9 +45,9 @@ void answer(scan_buffer& buf, const Sink& sink, Engine engine) {
     }
     return;
   }
-  Renderer r;
-  Text clause{};
-  const std::string_view message = error_message([&] { clause = read_clause(buf, r); });
+  renderer r;
+  text_span clause{};
+  const std::string_view message = error_message([&] { clause = eCLAUSE(buf, r); });
   if (message.empty()) {
     r.write_clause(clause, sink);
   } else {
@@ -70,7 +70,7 @@ void write_all(int fd, std::string_view bytes) {
 // Runs `body`; on a failure that the program does not handle, reports it through `err` and
 // returns 2, else returns 0.
 template <class Body>
-int guarded(Body&& body, const Sink& err) {
+int guarded(Body&& body, const text_sink& err) {
   std::string failure;
   try {
     body();
@@ -92,34 +92,32 @@ int guarded(Body&& body, const Sink& err) {
 
 const char* version() { return SEQVAL_VERSION; }
 
-Text read_clause(scan_buffer& buf, Renderer& r) { return eCLAUSE(token_cl, buf, r); }
-
 std::string fatal_error_line(std::string_view failure) {
-  return "Fatal error: exception " + std::string(failure.substr(0, kMaxFailureText)) + "\n";
+  return "Fatal error: exception " + std::string(failure.substr(0, max_failure_text)) + "\n";
 }
 
-Outcome check(std::string_view input) { return check_with(input, Engine::direct); }
+outcome check(std::string_view input) { return check_with(input, engine::direct); }
 
 int run_fds(int in_fd, int out_fd, int err_fd, read_fn reader) {
-  return run_fds_with(in_fd, out_fd, err_fd, std::move(reader), Engine::direct);
+  return run_fds_with(in_fd, out_fd, err_fd, std::move(reader), engine::direct);
 }
 
-Outcome check_with(std::string_view input, Engine engine) {
-  Outcome o;
+outcome check_with(std::string_view input, engine which) {
+  outcome o;
   o.status = guarded(
       [&] {
         scan_buffer buf(input);
-        answer(buf, [&](std::string_view piece) { o.out.append(piece); }, engine);
+        answer(buf, [&](std::string_view piece) { o.out.append(piece); }, which);
       },
       [&](std::string_view line) { o.err.append(line); });
   return o;
 }
 
-int run_fds_with(int in_fd, int out_fd, int err_fd, read_fn reader, Engine engine) {
+int run_fds_with(int in_fd, int out_fd, int err_fd, read_fn reader, engine which) {
   return guarded(
       [&] {
         scan_buffer buf(in_fd, std::move(reader));
-        answer(buf, [&](std::string_view piece) { write_all(out_fd, piece); }, engine);
+        answer(buf, [&](std::string_view piece) { write_all(out_fd, piece); }, which);
       },
       [&](std::string_view line) { write_all(err_fd, line); });
 }

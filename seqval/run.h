@@ -1,3 +1,5 @@
+// The seqval run inside the library: the read seam, the choice of parser, and the fatal-error
+// line.
 #pragma once
 
 #include <sys/types.h>
@@ -7,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "lexer_clause.h"
-#include "seqval.h"
+#include "seqval/lexer_clause.h"
+#include "seqval/seqval.h"
 
 namespace seqval {
 
@@ -16,21 +18,13 @@ namespace seqval {
 // lexer_clause.h).
 int run_fds(int in_fd, int out_fd, int err_fd, read_fn reader);
 
-class scan_buffer;
-class Renderer;
-struct Text;
-
-// Parses the clause in `buf` with token_cl, building its text in `r`. Throws Clause_Lex_Error,
-// Parse_error or Sys_error.
-Text read_clause(scan_buffer& buf, Renderer& r);
-
 // Which parser answers: the direct-coded one that the program uses, or the generated one from
 // the clause grammar, kept as the reference that the direct one is compared with.
-enum class Engine { direct, generated };
+enum class engine { direct, generated };
 
 // check() and run_fds() with the parser chosen.
-Outcome check_with(std::string_view input, Engine engine);
-int run_fds_with(int in_fd, int out_fd, int err_fd, read_fn reader, Engine engine);
+outcome check_with(std::string_view input, engine which);
+int run_fds_with(int in_fd, int out_fd, int err_fd, read_fn reader, engine which);
 
 // The line that an uncaught failure writes to standard error: "Fatal error: exception ", the
 // failure text (for example Sys_error("Is a directory")) cut after 255 characters, a line feed.

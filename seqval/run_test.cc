@@ -1,4 +1,4 @@
-#include "run.h"
+#include "seqval/run.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -57,19 +57,19 @@ TEST(RunFds, AnswersWhileInputStaysOpen) {
 }
 
 TEST(RunFds, FailuresTakeTheFatalPath) {
-  struct Case {
+  struct test_case {
     read_fn reader;
     int out_fd;  // -2: a working pipe
     std::string err;
   };
   const int full = ::open("/dev/full", O_WRONLY);
   ASSERT_GE(full, 0);
-  const std::vector<Case> cases = {
+  const std::vector<test_case> cases = {
       {read_failing, -2, "Fatal error: exception Sys_error(\"Input/output error\")\n"},
       {::read, full, "Fatal error: exception Sys_error(\"No space left on device\")\n"},
       {::read, -1, "Fatal error: exception Sys_error(\"Bad file descriptor\")\n"},
   };
-  for (const Case& c : cases) {
+  for (const test_case& c : cases) {
     const fd_outcome r = run_over_pipe("p\n", c.reader, false, c.out_fd);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
@@ -92,7 +92,7 @@ TEST(Check, AnswersLikeTheProgram) {
       {"p(x", "Syntactical error!"},
   };
   for (const auto& [input, out] : cases) {
-    const Outcome o = check(input);
+    const outcome o = check(input);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, out);
     EXPECT_EQ(o.err, "");

@@ -19,15 +19,16 @@
 namespace seqval {
 
 // Exactly what the process would write to standard output and standard error, and its exit status.
-struct Outcome {
+struct outcome {
   int status = 0;
   std::string out;
   std::string err;
 };
+using Outcome [[deprecated("use seqval::outcome")]] = outcome;
 
 // Validates the clause at the start of `input` and returns the answer the program would give for
 // it on standard input. Keeps no state between calls.
-SEQVAL_API Outcome check(std::string_view input);
+SEQVAL_API outcome check(std::string_view input);
 
 // The program: validates the clause on `in_fd` (read on demand), writes the answer to `out_fd` as
 // soon as the clause has been parsed, and returns the exit status: 0, or 2 after writing the

@@ -1,11 +1,11 @@
 // The C interface: a result is the C++ one behind a handle; no exception leaves a function.
-#include "seqval_c.h"
+#include "seqval/seqval_c.h"
 
 #include <new>
 #include <string_view>
 #include <type_traits>
 
-#include "seqval.h"
+#include "seqval/seqval.h"
 
 struct seqval_result {
   seqval::clause_result data;

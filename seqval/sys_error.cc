@@ -1,4 +1,4 @@
-#include "sys_error.h"
+#include "seqval/sys_error.h"
 
 #include <system_error>
 

@@ -1,3 +1,4 @@
+// Sys_error, the failure of a system call, and how the program raises it.
 #pragma once
 
 #include <stdexcept>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run.h"
+#include "seqval/run.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string deep_nesting(std::size_t n) {
 void run_shape(benchmark::State& state, std::string (*make)(std::size_t)) {
   const std::string input = make(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    seqval::Outcome o = seqval::check(input);
+    seqval::outcome o = seqval::check(input);
     if (o.out.size() < 3) state.SkipWithError("clause rejected");
     benchmark::DoNotOptimize(o);
   }

@@ -6,7 +6,7 @@
 
 int main() {
   for (std::string line; std::getline(std::cin, line);) {
-    seqval::Outcome answer = seqval::check(line);  // status, out and err, as the program's
+    seqval::outcome answer = seqval::check(line);  // status, out and err, as the program's
     std::cout << answer.out << '\n';
   }
 }

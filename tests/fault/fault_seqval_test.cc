@@ -38,7 +38,7 @@ TEST(ByteClasses, EveryByteWhereATokenBeginsInsideANameAndAfterTheClause) {
           {"after the clause's line feed", "p => q\n", "", [](unsigned) { return false; }},
       },
       [](const std::string& input, bool is_lexical) {
-        const seqval::Outcome o = seqval::check(input);
+        const seqval::outcome o = seqval::check(input);
         ASSERT_EQ(o.status, 0) << o.err;
         if (is_lexical)
           EXPECT_EQ(o.out, lexical);

@@ -47,7 +47,7 @@ Answer run(const Case& c) {
     ordval::Outcome o = ordval::check(c.input);
     return {o.status, o.out, o.err};
   }
-  seqval::Outcome o = seqval::check(c.input);
+  seqval::outcome o = seqval::check(c.input);
   return {o.status, o.out, o.err};
 }
 
