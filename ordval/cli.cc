@@ -11,6 +11,7 @@
 #include "ordval/diagnose.h"
 #include "ordval/line_reader.h"
 #include "ordval/relations.h"
+#include "ordval/report.h"
 #include "ordval/run.h"
 
 namespace ordval {
@@ -180,18 +181,18 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, ReadFn read_
   try {
     for (;;) {
       Dico dico;
-      std::vector<line_error> errors;
+      checked_lines checked;
       try {
-        errors = check_line(dico, lines, {});
-      } catch (const End_of_file&) {
+        checked = check_line(dico, lines);
+      } catch (const End_of_file& e) {
         // Between two signatures the end of the input is the end of the batch.
-        if (o.each && dico.line_no == 0) break;
+        if (o.each && e.lines_read == 0) break;
         flush();
         write_all(err_fd, fatal_line("End_of_file"));
         if (o.explain) explainer.next();
         return 2;
       }
-      report(dico, errors, out);
+      report(dico, checked.errors, out);
       if (o.explain) {
         // The report goes out before the diagnosis is worked out.
         flush();

@@ -358,8 +358,9 @@ signature_result check_signature(std::string_view input) {
     try {
       Dico dico;
       line_reader lines(memory_source(input));
-      errors = check_line(dico, lines, {});
-      lines_read = static_cast<std::size_t>(dico.line_no) + 1;
+      checked_lines checked = check_line(dico, lines);
+      errors = std::move(checked.errors);
+      lines_read = static_cast<std::size_t>(checked.lines_read);
       if (const name_id eq = dico.names.lookup("="); eq != name_pool::kNone)
         dico.main_dict.remove(eq);
       // The table in the order the report prints it.
@@ -382,8 +383,10 @@ signature_result check_signature(std::string_view input) {
       ended += "[]\n";
       Dico dico;
       line_reader lines(memory_source(ended));
-      errors = check_line(dico, lines, {});
-      lines_read = static_cast<std::size_t>(dico.line_no);
+      checked_lines checked = check_line(dico, lines);
+      errors = std::move(checked.errors);
+      // The end line is not part of the input.
+      lines_read = static_cast<std::size_t>(checked.lines_read) - 1;
     }
   } catch (const std::bad_alloc&) {
     signature_result oom;

@@ -115,7 +115,7 @@ TEST(Check, ListsThatNothingHoldsAreGivenBack) {
   Dico dico;
   const std::string input = failing_lines_on_a_class(20000);
   line_reader lines(memory_source(input));
-  const std::vector<line_error> errors = check_line(dico, lines, {});
+  const std::vector<line_error> errors = check_line(dico, lines).errors;
   EXPECT_EQ(errors.size(), 20000u);
   // The lines make some 4 million nodes in all, the table holds a few hundred; the garbage is
   // moved out once it reaches a million nodes or twice what is in use.
