@@ -266,7 +266,7 @@ std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::strin
 }
 
 // Checks a status-0 outcome of `input`, whose end line has number `end`.
-void check_report(std::string_view input, const ordval::Outcome& o, std::size_t end) {
+void check_report(std::string_view input, const ordval::outcome& o, std::size_t end) {
   FUZZ_CHECK(o.status == 0, input, o.err);
   FUZZ_CHECK(o.err.empty(), input, o.err);
   const Report r = Reader(o.out, input).parse();
@@ -289,7 +289,7 @@ void check_report(std::string_view input, const ordval::Outcome& o, std::size_t 
     accepted += '\n';
   }
   accepted += "[]\n";
-  const ordval::Outcome again = ordval::check(accepted);
+  const ordval::outcome again = ordval::check(accepted);
   FUZZ_CHECK(again.status == 0, input, again.err);
   const Report r2 = Reader(again.out, accepted).parse();
   FUZZ_CHECK(r2.errors.empty(), input, "replay of the accepted lines failed: " + again.out);
@@ -301,7 +301,7 @@ void check_report(std::string_view input, const ordval::Outcome& o, std::size_t 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const ordval::Outcome o = ordval::check(input);
+  const ordval::outcome o = ordval::check(input);
 
   const fuzz::Captured fds = fuzz::run_piecewise(ordval::run_fds, input, fuzz::seed_of(input));
   FUZZ_CHECK(fds.status == o.status && fds.out == o.out && fds.err == o.err, input,
@@ -326,7 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static constexpr char kGarbage[] = "\n\xff#\0[a > b\r\n[";
   std::string trailing(input);
   trailing.append(kGarbage, sizeof kGarbage - 1);
-  const ordval::Outcome t = ordval::check(trailing);
+  const ordval::outcome t = ordval::check(trailing);
   FUZZ_CHECK(t.status == o.status && t.out == o.out && t.err == o.err, input, t.out + t.err);
   return 0;
 }

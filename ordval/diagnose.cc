@@ -16,11 +16,9 @@
 namespace ordval {
 namespace {
 
-constexpr std::string_view kLexMessage = "\"Lexicographical error!\"";
-constexpr std::string_view kSyntaxMessage = "\"Syntactical error!\"";
-constexpr std::string_view kMinimalityMessage = "\"Operator \\\"=\\\" has to be strictly minimal\"";
-constexpr std::string_view kCyclePrefix = "\"Cycle with operator \\\"";
-constexpr std::string_view kCycleSuffix = "\\\"\"";
+constexpr std::string_view minimality_message = "\"Operator \\\"=\\\" has to be strictly minimal\"";
+constexpr std::string_view cycle_prefix = "\"Cycle with operator \\\"";
+constexpr std::string_view cycle_suffix = "\\\"\"";
 
 struct located_token {
   prec_kind k;
@@ -130,7 +128,7 @@ bool admits(std::string_view prefix) {
 
 // Whether `prefix` is a whole line as far as the grammar goes.
 bool completes(std::string_view prefix) {
-  const Outcome o = check(std::string(prefix) + "\n[]\n");
+  const outcome o = check(std::string(prefix) + "\n[]\n");
   return o.status == 0 && !o.out.starts_with("{ { { 0 \"Syntactical");
 }
 
@@ -174,14 +172,16 @@ class fact_graph {
     try {
       ePREC(names_,
             [&](const std::vector<name_id>& left, const std::vector<name_id>& right,
-                std::string_view relation) {
+                relation_symbol relation) {
               for (name_id x : left)
                 for (name_id y : right) {
-                  if (relation == "<") add(y, x, '>');
-                  else if (relation == ">") add(x, y, '>');
-                  else {
-                    add(x, y, '=');
-                    add(y, x, '=');
+                  switch (relation) {
+                    case relation_symbol::below: add(y, x, '>'); break;
+                    case relation_symbol::above: add(x, y, '>'); break;
+                    case relation_symbol::equivalent:
+                      add(x, y, '=');
+                      add(y, x, '=');
+                      break;
                   }
                 }
             },
@@ -283,7 +283,7 @@ void explain_table_failure(line_outcome& o, std::string_view line, fact_graph& f
   } else {
     const std::string_view m = o.message;
     const std::string_view name =
-        m.substr(kCyclePrefix.size(), m.size() - kCyclePrefix.size() - kCycleSuffix.size());
+        m.substr(cycle_prefix.size(), m.size() - cycle_prefix.size() - cycle_suffix.size());
     const auto steps = facts.cycle_through(name);
     std::string path;
     std::vector<std::string> on_cycle;
@@ -302,9 +302,9 @@ void explain_table_failure(line_outcome& o, std::string_view line, fact_graph& f
 }
 
 line_kind kind_of(std::string_view message) {
-  if (message == kLexMessage) return line_kind::lexical_error;
-  if (message == kSyntaxMessage) return line_kind::syntax_error;
-  if (message == kMinimalityMessage) return line_kind::not_minimal;
+  if (message == lexical_message) return line_kind::lexical_error;
+  if (message == syntax_message) return line_kind::syntax_error;
+  if (message == minimality_message) return line_kind::not_minimal;
   return line_kind::cycle;
 }
 
@@ -361,10 +361,10 @@ signature_result check_signature(std::string_view input) {
       checked_lines checked = check_line(dico, lines);
       errors = std::move(checked.errors);
       lines_read = static_cast<std::size_t>(checked.lines_read);
-      if (const name_id eq = dico.names.lookup("="); eq != name_pool::kNone)
-        dico.main_dict.remove(eq);
-      // The table in the order the report prints it.
+      // The table in the order the report prints it, without "=".
+      const name_id eq = dico.names.lookup("=");
       dico.main_dict.iter([&](name_id name, const prec_entry& e) {
+        if (name == eq) return;
         table_entry t;
         t.name = dico.names.text(name);
         for (name_id n : equivalents(dico.lists, name, e))

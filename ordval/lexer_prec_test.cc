@@ -90,5 +90,23 @@ TEST(TokenPrec, KeepsReturningEolAtTheEnd) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(token_prec(buf).kind, prec_kind::EOL);
 }
 
+// The parser relates elements by the symbol's meaning, never by its text: each symbol carries its
+// own, and its text is the symbol's.
+TEST(TokenPrec, RelationSymbolsCarryWhatTheySay) {
+  const struct {
+    const char* text;
+    relation_symbol relation;
+  } rows[] = {{"<", relation_symbol::below},
+              {"=", relation_symbol::equivalent},
+              {">", relation_symbol::above}};
+  for (const auto& r : rows) {
+    scan_buffer buf{r.text};
+    const prec_token t = token_prec(buf);
+    EXPECT_EQ(t.kind, prec_kind::OPR) << r.text;
+    EXPECT_EQ(t.relation, r.relation) << r.text;
+    EXPECT_EQ(relation_text(r.relation), r.text);
+  }
+}
+
 }  // namespace
 }  // namespace ordval

@@ -216,8 +216,8 @@ std::string report(std::string_view input) {
     std::string message;
     try {
       const relation_fn apply = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
-                                    std::string_view rel) {
-        traiter_prec(dico, texts(names, l), texts(names, r), rel);
+                                    relation_symbol rel) {
+        traiter_prec(dico, texts(names, l), texts(names, r), relation_text(rel));
       };
       if (ePREC(names, apply, buf)) break;
       const std::string problem = check_table(dico.main_dict);

@@ -20,8 +20,8 @@ std::string parse(std::string_view line) {
   std::string calls;
   name_pool pool;
   relation_fn record = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
-                           std::string_view rel) {
-    calls += " " + show(pool, l) + show(pool, r) + std::string(rel);
+                           relation_symbol rel) {
+    calls += " " + show(pool, l) + show(pool, r) + std::string(relation_text(rel));
   };
   scan_buffer buf{line};
   try {
@@ -96,7 +96,7 @@ TEST(EPrec, NoTokenIsRequestedAfterTheLine) {
   const std::string line = "[a > b]";
   scan_buffer buf{line};
   name_pool pool;
-  relation_fn ignore = [](const auto&, const auto&, std::string_view) {};
+  relation_fn ignore = [](const auto&, const auto&, relation_symbol) {};
   EXPECT_FALSE(ePREC(pool, ignore, buf));
   EXPECT_EQ(buf.pos, line.size());
 }
@@ -113,7 +113,7 @@ TEST(EPrec, DeepNestingAndLongGroups) {
   group += "> b]";
   size_t count = 0;
   name_pool pool;
-  relation_fn record = [&](const std::vector<name_id>& l, const auto&, std::string_view) {
+  relation_fn record = [&](const std::vector<name_id>& l, const auto&, relation_symbol) {
     count = l.size();
   };
   scan_buffer buf{group};

@@ -276,19 +276,10 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
 }
 
 void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vector<name_id>& right,
-                  std::string_view relation) {
-  void (*fact)(Dico&, name_id, name_id) = nullptr;
-  bool swap = false;
-  if (relation == "<") {
-    fact = add_prec_lt;
-  } else if (relation == "=") {
-    fact = add_prec_eq;
-  } else if (relation == ">") {
-    fact = add_prec_lt;
-    swap = true;
-  } else {
-    throw Failure{"traiter_prec: Erreur impossible !"};
-  }
+                  relation_symbol relation) {
+  void (*const fact)(Dico&, name_id, name_id) =
+      relation == relation_symbol::equivalent ? add_prec_eq : add_prec_lt;
+  const bool swap = relation == relation_symbol::above;
   for (name_id x : left)
     for (name_id y : right) {
       swap ? fact(dico, y, x) : fact(dico, x, y);
@@ -303,7 +294,12 @@ void traiter_prec(Dico& dico, const std::vector<std::string>& left,
     for (const std::string& n : names) v.push_back(dico.names.intern(n));
     return v;
   };
-  traiter_prec(dico, ids(left), ids(right), relation);
+  relation_symbol symbol;
+  if (relation == "<") symbol = relation_symbol::below;
+  else if (relation == "=") symbol = relation_symbol::equivalent;
+  else if (relation == ">") symbol = relation_symbol::above;
+  else throw Failure{"traiter_prec: Erreur impossible !"};
+  traiter_prec(dico, ids(left), ids(right), symbol);
 }
 
 }  // namespace ordval

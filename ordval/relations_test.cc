@@ -54,8 +54,8 @@ std::string apply_model(std::initializer_list<const char*> lines) {
     scan_buffer buf{line};
     ePREC(
         pool,
-        [&](const std::vector<name_id>& l, const std::vector<name_id>& r, std::string_view rel) {
-          model::traiter_prec(dico, texts(l), texts(r), rel);
+        [&](const std::vector<name_id>& l, const std::vector<name_id>& r, relation_symbol rel) {
+          model::traiter_prec(dico, texts(l), texts(r), relation_text(rel));
         },
         buf);
   }

@@ -10,12 +10,12 @@ namespace {
 
 // Bindings printed together: the nodes of one list lie far apart in the arena, so walking a list
 // waits on memory at every step, and the lists of a batch are walked together, one step of each
-// in turn, so that their loads overlap. Each list gathers at most kGathered names that way, into
+// in turn, so that their loads overlap. Each list gathers at most gathered_most names that way, into
 // room set aside before anything is written; the rest of a longer list is walked as it is
 // written. Memory for the report thus stays fixed however long the lists are or however many
 // bindings share one.
-constexpr std::size_t kBatch = 32;
-constexpr std::size_t kGathered = 4096;
+constexpr std::size_t batch_size = 32;
+constexpr std::size_t gathered_most = 4096;
 
 struct binding_view {
   name_id name;
@@ -24,13 +24,13 @@ struct binding_view {
 
 void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* room,
                std::size_t gathered_max, report_out& out) {
-  std::array<name_list, 2 * kBatch> at;
-  std::array<std::size_t, 2 * kBatch> gathered{};
-  std::array<std::size_t, 2 * kBatch> walking;
+  std::array<name_list, 2 * batch_size> at;
+  std::array<std::size_t, 2 * batch_size> gathered{};
+  std::array<std::size_t, 2 * batch_size> walking;
   std::size_t live = 0;
   // An entry's class list holds the operator itself, which is not one of its equivalents: it
   // is skipped, and a lower list skips nobody.
-  std::array<name_id, 2 * kBatch> skip;
+  std::array<name_id, 2 * batch_size> skip;
   for (std::size_t i = 0; i < 2 * batch.size(); ++i) {
     at[i] = i % 2 == 0 ? batch[i / 2].entry.class_members : batch[i / 2].entry.lower;
     skip[i] = i % 2 == 0 ? batch[i / 2].name : name_pool::kNone;
@@ -70,11 +70,11 @@ void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* r
 
 }  // namespace
 
-void report(Dico& dico, const std::vector<line_error>& errors, report_out& out) {
+void report(const Dico& dico, const std::vector<line_error>& errors, report_out& out) {
   // Allocated before the first byte is written: running out of memory later would leave half a
   // report behind. No list holds more names than there are, so a small run needs little room.
-  const std::size_t gathered_max = std::min(kGathered, dico.names.size());
-  const auto room = std::make_unique_for_overwrite<name_id[]>(2 * kBatch * gathered_max);
+  const std::size_t gathered_max = std::min(gathered_most, dico.names.size());
+  const auto room = std::make_unique_for_overwrite<name_id[]>(2 * batch_size * gathered_max);
   out.put("{ {");
   for (const line_error& e : errors) {
     out.put(" { ");
@@ -84,12 +84,14 @@ void report(Dico& dico, const std::vector<line_error>& errors, report_out& out) 
     out.put("}");
   }
   out.put("} {");
-  if (const name_id eq = dico.names.lookup("="); eq != name_pool::kNone) dico.main_dict.remove(eq);
-  std::array<binding_view, kBatch> batch;
+  // "=" is no operator of the report: its binding is left out where it stands.
+  const name_id eq = dico.names.lookup("=");
+  std::array<binding_view, batch_size> batch;
   std::size_t count = 0;
   dico.main_dict.iter([&](name_id name, const prec_entry& e) {
+    if (name == eq) return;
     batch[count++] = {name, e};
-    if (count < kBatch) return;
+    if (count < batch_size) return;
     put_batch(dico, {batch.data(), count}, room.get(), gathered_max, out);
     count = 0;
   });

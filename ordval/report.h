@@ -48,8 +48,8 @@ class report_out {
   char buf_[1 << 16];
 };
 
-// Writes the report line, line feed included, to `out` and drains it. Removes the binding of "="
-// from dico.main_dict first.
-void report(Dico& dico, const std::vector<line_error>& errors, report_out& out);
+// Writes the report line, line feed included, to `out` and drains it. The binding of "=" is not
+// printed.
+void report(const Dico& dico, const std::vector<line_error>& errors, report_out& out);
 
 }  // namespace ordval

@@ -14,23 +14,14 @@
 namespace ordval {
 namespace {
 
-const char kLexMessage[] = "\"Lexicographical error!\"";
-const char kSyntaxMessage[] = "\"Syntactical error!\"";
-const char kMinimality[] = "Operator \\\"=\\\" has to be strictly minimal";
-
-// The line printed on the fatal path for an uncaught failure `name`, with its argument text
-// (already formatted, parentheses included) when it has one.
-std::string fatal_line(std::string failure) {
-  if (failure.size() > 255) failure.resize(255);
-  return "Fatal error: exception " + failure + "\n";
-}
+constexpr std::string_view minimality_text = "Operator \\\"=\\\" has to be strictly minimal";
 
 // Runs the loop and writes the report to `out`; the uncaught failures become the fatal line,
 // with `discard` called to drop what the report had written. The table lives inside the try so
 // that running out of memory frees it before the message is built.
-Outcome run(line_reader& lines, report_out& out, const std::function<void()>& discard,
+outcome run(line_reader& lines, report_out& out, const std::function<void()>& discard,
             const dico_limits& limits = {}) {
-  Outcome o;
+  outcome o;
   try {
     Dico dico(limits);
     report(dico, check_line(dico, lines).errors, out);
@@ -49,7 +40,15 @@ Outcome run(line_reader& lines, report_out& out, const std::function<void()>& di
   return o;
 }
 
-// Writes everything, repeating interrupted and partial writes; returns errno on failure.
+}  // namespace
+
+const char* version() { return ORDVAL_VERSION; }
+
+std::string fatal_line(std::string failure) {
+  if (failure.size() > 255) failure.resize(255);
+  return "Fatal error: exception " + failure + "\n";
+}
+
 int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t w = ::write(fd, bytes.data(), bytes.size());
@@ -62,14 +61,10 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-}  // namespace
-
-const char* version() { return ORDVAL_VERSION; }
-
 std::string check_table(const Dico& dico) {
   const name_id eq = dico.names.lookup("=");
   if (eq != name_pool::kNone)
-    if (const prec_entry* e = dico.main_dict.find(eq); e && !e->empty()) return kMinimality;
+    if (const prec_entry* e = dico.main_dict.find(eq); e && !e->empty()) return std::string(minimality_text);
   // The table passed before the line, so the operators below themselves now are those that the
   // line put below themselves; the first of those in iteration order is the one named.
   bool found = false;
@@ -102,22 +97,22 @@ checked_lines check_line(Dico& dico, line_reader& lines) {
       if (problem.empty()) continue;
       message = "\"" + problem + "\"";
     } catch (const Prec_Lex_Error&) {
-      message = kLexMessage;
+      message = lexical_message;
     } catch (const Parse_error&) {
-      message = kSyntaxMessage;
+      message = syntax_message;
     }
     dico.rollback();
     errors.push_back({line_no, std::move(message)});
   }
 }
 
-Outcome check(std::string_view input) { return check(input, dico_limits{}); }
+outcome check(std::string_view input) { return check(input, dico_limits{}); }
 
-Outcome check(std::string_view input, const dico_limits& limits) {
+outcome check(std::string_view input, const dico_limits& limits) {
   line_reader lines(memory_source(input));
   std::string text;
   report_out out([&](std::string_view bytes) { text += bytes; });
-  Outcome o = run(lines, out, [&] { text.clear(); }, limits);
+  outcome o = run(lines, out, [&] { text.clear(); }, limits);
   if (o.status == 0) o.out = std::move(text);
   return o;
 }
@@ -129,7 +124,7 @@ int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn) {
   report_out out([&](std::string_view bytes) {
     if (int e = write_all(out_fd, bytes)) throw Sys_error{std::strerror(e)};
   });
-  const Outcome o = run(lines, out, [] {});
+  const outcome o = run(lines, out, [] {});
   if (!o.err.empty()) write_all(err_fd, o.err);
   return o.status;
 }

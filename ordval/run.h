@@ -22,6 +22,10 @@ using ReadFn = ssize_t (*)(int fd, void* buf, std::size_t n);
 // run_fds of the public header, reading in_fd through `read_fn`.
 int run_fds(int in_fd, int out_fd, int err_fd, ReadFn read_fn);
 
+// The messages of lines that fail to lex or to parse, as the report shows them, quotes included.
+inline constexpr std::string_view lexical_message = "\"Lexicographical error!\"";
+inline constexpr std::string_view syntax_message = "\"Syntactical error!\"";
+
 // Input ended before the end line, after `lines_read` lines of the signature.
 struct End_of_file {
   long long lines_read = 0;
@@ -44,7 +48,15 @@ struct checked_lines {
 // first, Sys_error on a read error.
 checked_lines check_line(Dico& dico, line_reader& lines);
 
+// The line printed on the fatal path for an uncaught failure, given as its name with its
+// argument text (already formatted, parentheses included) when it has one.
+std::string fatal_line(std::string failure);
+
+// Writes all of `bytes` to `fd`, resuming after partial writes and interrupted calls; returns
+// errno, or 0 when everything was written.
+int write_all(int fd, std::string_view bytes);
+
 // check() with a run that may hold at most `limits`: beyond them it ends as out of memory.
-Outcome check(std::string_view input, const dico_limits& limits);
+outcome check(std::string_view input, const dico_limits& limits);
 
 }  // namespace ordval

@@ -31,7 +31,7 @@ TEST(CheckTable, MinimalityWinsOverCycles) {
 }
 
 TEST(Check, ReportsAndRollsBack) {
-  const Outcome o = check("[a > b]\n[b > a]\n[= > a]\n[a > c] c\n[a # b]\n[]\n");
+  const outcome o = check("[a > b]\n[b > a]\n[= > a]\n[a > c] c\n[a # b]\n[]\n");
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out,
@@ -57,13 +57,13 @@ TEST(Check, TwoRunsInOneProcessAreIndependent) {
 
 TEST(Check, InputEndingBeforeTheEndLineIsFatal) {
   for (const char* input : {"", "[a > b]\n", "[]\r\n", "[a > b]"}) {
-    const Outcome o = check(input);
+    const outcome o = check(input);
     EXPECT_EQ(o.status, 2) << input;
     EXPECT_EQ(o.out, "") << input;
     EXPECT_EQ(o.err, "Fatal error: exception End_of_file\n") << input;
   }
   // A default view holds a null pointer: it is read as no bytes, never copied from.
-  const Outcome none = check(std::string_view{});
+  const outcome none = check(std::string_view{});
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.err, "Fatal error: exception End_of_file\n");
 }
@@ -142,7 +142,7 @@ TEST(Check, RunsBeyondTheirLimitsEndAsOutOfMemory) {
       {failing, {.names = 1000, .list_nodes = 80}, false},
   };
   for (const Row& r : rows) {
-    const Outcome o = check(r.input, r.limits);
+    const outcome o = check(r.input, r.limits);
     if (r.fits) {
       EXPECT_EQ(o.status, 0);
       EXPECT_EQ(o.out, check(r.input).out);
@@ -197,7 +197,7 @@ TEST(RunFds, StreamsALargeReportAndReportsWriteErrors) {
   for (int i = 1; i < 300; ++i)
     input += "[c" + std::to_string(i) + " > c" + std::to_string(i + 1) + "]\n";
   input += "[]\n";
-  const Outcome expected = check(input);
+  const outcome expected = check(input);
   ASSERT_EQ(expected.status, 0);
   ASSERT_GT(expected.out.size(), 4u << 16);
   const std::string n(70000, 'n');

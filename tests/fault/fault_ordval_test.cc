@@ -62,7 +62,7 @@ TEST(ByteClasses, EveryByteWhereATokenBeginsAndInsideAName) {
   for (const Place& p : places) {
     for (unsigned c = 0; c < 256; ++c) {
       const std::string input = p.before + static_cast<char>(c) + p.after;
-      const ordval::Outcome o = ordval::check(input);
+      const ordval::outcome o = ordval::check(input);
       SCOPED_TRACE(std::string(p.what) + ", byte " + std::to_string(c));
       ASSERT_EQ(o.status, 0) << o.err;
       if (p.lexical(c)) {
@@ -89,7 +89,7 @@ TEST(ByteClasses, NulBytesAnywhereOnALine) {
       {bytes("[]\n\0\0\0"), "{ {} {} }\n"},
   };
   for (const auto& c : cases) {
-    const ordval::Outcome o = ordval::check(c.input);
+    const ordval::outcome o = ordval::check(c.input);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, c.report) << c.input.size() << " bytes";
   }

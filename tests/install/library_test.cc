@@ -44,7 +44,7 @@ struct Case {
 
 Answer run(const Case& c) {
   if (c.ordval) {
-    ordval::Outcome o = ordval::check(c.input);
+    ordval::outcome o = ordval::check(c.input);
     return {o.status, o.out, o.err};
   }
   seqval::Outcome o = seqval::check(c.input);
