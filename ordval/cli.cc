@@ -23,7 +23,7 @@ constexpr std::string_view usage_line =
 constexpr std::size_t pending_limit = std::size_t{1} << 16;
 
 // A write to standard output that the system refused; `text` is its description.
-struct write_failure {
+struct Write_failure {
   std::string text;
 };
 
@@ -142,7 +142,7 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, ReadFn read_
     if (pending.empty()) return;
     const int err = write_all(out_fd, pending);
     pending.clear();
-    if (err != 0) throw write_failure{std::strerror(err)};
+    if (err != 0) throw Write_failure{std::strerror(err)};
   };
   line_reader::source from_fd = fd_source(in_fd, read_fn);
   // Reports given so far go out before the program waits for more input.
@@ -182,7 +182,7 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, ReadFn read_
     }
     flush();
     return 0;
-  } catch (const write_failure& e) {
+  } catch (const Write_failure& e) {
     failure = "Sys_error(\"" + e.text + "\")";
     where = "<stdout>";
     reason = write_failure_reason(e.text);
