@@ -66,7 +66,7 @@ std::uint32_t seed_of(std::string_view input) {
   return h ? h : 1;
 }
 
-Captured run_piecewise(run_fds_fn run, std::string_view input, std::uint32_t seed) {
+captured_run run_piecewise(run_fds_fn run, std::string_view input, std::uint32_t seed) {
   // Made once: a fuzzer runs this millions of times.
   static const int in = test_support::memory_file("fuzz-in");
   static const int out = test_support::memory_file("fuzz-out");
@@ -80,7 +80,7 @@ Captured run_piecewise(run_fds_fn run, std::string_view input, std::uint32_t see
   if (lseek(in, 0, SEEK_SET) != 0) std::abort();
   test_support::empty_file(out);
   test_support::empty_file(err);
-  Captured c;
+  captured_run c;
   c.status = run(in, out, err, piecewise_read{seed ? seed : 1});
   c.out = test_support::contents(out);
   c.err = test_support::contents(err);

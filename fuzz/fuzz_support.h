@@ -23,7 +23,7 @@ namespace fuzz {
   } while (0)
 
 // What a run over file descriptors produced.
-struct Captured {
+struct captured_run {
   int status = -1;
   std::string out;
   std::string err;
@@ -37,7 +37,7 @@ using read_fn = std::function<ssize_t(int fd, void* buf, std::size_t n)>;
 // (EINTR) before the first piece and then now and again; runs
 // `run(in_fd, out_fd, err_fd, stand_in)` and returns the status and what it wrote.
 using run_fds_fn = int (*)(int in_fd, int out_fd, int err_fd, read_fn reader);
-Captured run_piecewise(run_fds_fn run, std::string_view input, std::uint32_t seed);
+captured_run run_piecewise(run_fds_fn run, std::string_view input, std::uint32_t seed);
 
 // A small, well-mixed hash of the input, used to vary piece sizes from input to input while
 // keeping every run reproducible.

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Diagnosis re-runs the check a few dozen times per failed line.
   if (size > 4096) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const ordval::Outcome o = ordval::check(input);
+  const ordval::outcome o = ordval::check(input);
   const ordval::signature_result r = ordval::check_signature(input);
   if (o.status != 0) {
     FUZZ_CHECK(r.kind == ordval::signature_kind::fatal && r.fatal + "\n" == o.err, input, r.fatal);

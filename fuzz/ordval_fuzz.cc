@@ -34,12 +34,12 @@
 
 namespace {
 
-const std::string kEndOfFile = "Fatal error: exception End_of_file\n";
-const std::string kLex = "\"Lexicographical error!\"";
-const std::string kSyntax = "\"Syntactical error!\"";
-const std::string kMinimality = "\"Operator \\\"=\\\" has to be strictly minimal\"";
-const std::string kCycleHead = "\"Cycle with operator \\\"";
-const std::string kCycleTail = "\\\"\"";
+const std::string end_of_file_line = "Fatal error: exception End_of_file\n";
+const std::string lexical_message = "\"Lexicographical error!\"";
+const std::string syntax_message = "\"Syntactical error!\"";
+const std::string minimality_message = "\"Operator \\\"=\\\" has to be strictly minimal\"";
+const std::string cycle_head = "\"Cycle with operator \\\"";
+const std::string cycle_tail = "\\\"\"";
 
 // Bytes at which a token can never begin; some of them may continue a name.
 bool never_starts_token(unsigned char c) {
@@ -84,22 +84,22 @@ bool is_end_line(std::string_view line) {
   return kept == "[]";
 }
 
-struct Entry {
+struct report_entry {
   std::vector<std::string> equivalents, lower;
 };
 
-struct Report {
+struct parsed_report {
   std::vector<std::pair<long long, std::string>> errors;
-  std::vector<std::pair<std::string, Entry>> table;  // in printed order
+  std::vector<std::pair<std::string, report_entry>> table;  // in printed order
 };
 
 // Reads a report back; every deviation from the format is a failed property.
-class Reader {
+class report_reader {
  public:
-  Reader(std::string_view text, std::string_view input) : s_(text), input_(input) {}
+  report_reader(std::string_view text, std::string_view input) : s_(text), input_(input) {}
 
-  Report parse() {
-    Report r;
+  parsed_report parse() {
+    parsed_report r;
     expect("{ {");
     while (take(" { ")) {
       const long long no = number();
@@ -110,7 +110,7 @@ class Reader {
     expect("} {");
     while (take(" { ")) {
       std::string name = operator_name();
-      Entry e;
+      report_entry e;
       expect(" {");
       e.equivalents = names();
       expect("} {");
@@ -174,12 +174,12 @@ class Reader {
   }
 
   std::string message() {
-    for (const std::string* fixed : {&kLex, &kSyntax, &kMinimality})
+    for (const std::string* fixed : {&lexical_message, &syntax_message, &minimality_message})
       if (take(*fixed)) return *fixed;
-    expect(kCycleHead);
+    expect(cycle_head);
     const std::string name = operator_name();
-    expect(kCycleTail);
-    return kCycleHead + name + kCycleTail;
+    expect(cycle_tail);
+    return cycle_head + name + cycle_tail;
   }
 
   std::string_view s_;
@@ -210,20 +210,20 @@ void check_line_classes(std::string_view input, const std::vector<std::string_vi
     std::size_t first = 0;
     while (first < line.size() && is_blank(line[first])) ++first;
     if (first == line.size()) {
-      FUZZ_CHECK(got == kSyntax, input, detail);
+      FUZZ_CHECK(got == syntax_message, input, detail);
       continue;
     }
     const unsigned char c = static_cast<unsigned char>(line[first]);
-    if (never_starts_token(c)) FUZZ_CHECK(got == kLex, input, detail);
-    else if (c != '[') FUZZ_CHECK(got == kSyntax, input, detail);
+    if (never_starts_token(c)) FUZZ_CHECK(got == lexical_message, input, detail);
+    else if (c != '[') FUZZ_CHECK(got == syntax_message, input, detail);
     bool clean = true;
     for (char b : line) clean = clean && !never_starts_token(static_cast<unsigned char>(b));
-    if (clean) FUZZ_CHECK(got != kLex, input, detail);
+    if (clean) FUZZ_CHECK(got != lexical_message, input, detail);
   }
 }
 
-void check_table(std::string_view input, const Report& r) {
-  std::map<std::string, Entry> bound;
+void check_table(std::string_view input, const parsed_report& r) {
+  std::map<std::string, report_entry> bound;
   for (const auto& [name, e] : r.table) {
     FUZZ_CHECK(bound.emplace(name, e).second, input, "bound twice: " + name);
     FUZZ_CHECK(name != "=", input, "\"=\" still bound");
@@ -259,17 +259,17 @@ void check_table(std::string_view input, const Report& r) {
 }
 
 std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> bindings(
-    const Report& r) {
+    const parsed_report& r) {
   std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> m;
   for (const auto& [name, e] : r.table) m[name] = {e.equivalents, e.lower};
   return m;
 }
 
 // Checks a status-0 outcome of `input`, whose end line has number `end`.
-void check_report(std::string_view input, const ordval::Outcome& o, std::size_t end) {
+void check_report(std::string_view input, const ordval::outcome& o, std::size_t end) {
   FUZZ_CHECK(o.status == 0, input, o.err);
   FUZZ_CHECK(o.err.empty(), input, o.err);
-  const Report r = Reader(o.out, input).parse();
+  const parsed_report r = report_reader(o.out, input).parse();
   std::map<long long, std::string> errors;
   long long last = -1;
   for (const auto& [no, message] : r.errors) {
@@ -289,9 +289,9 @@ void check_report(std::string_view input, const ordval::Outcome& o, std::size_t 
     accepted += '\n';
   }
   accepted += "[]\n";
-  const ordval::Outcome again = ordval::check(accepted);
+  const ordval::outcome again = ordval::check(accepted);
   FUZZ_CHECK(again.status == 0, input, again.err);
-  const Report r2 = Reader(again.out, accepted).parse();
+  const parsed_report r2 = report_reader(again.out, accepted).parse();
   FUZZ_CHECK(r2.errors.empty(), input, "replay of the accepted lines failed: " + again.out);
   FUZZ_CHECK(bindings(r2) == bindings(r), input,
              "replay of the accepted lines: " + again.out + " vs " + o.out);
@@ -301,9 +301,9 @@ void check_report(std::string_view input, const ordval::Outcome& o, std::size_t 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const ordval::Outcome o = ordval::check(input);
+  const ordval::outcome o = ordval::check(input);
 
-  const fuzz::Captured fds = fuzz::run_piecewise(ordval::run_fds, input, fuzz::seed_of(input));
+  const fuzz::captured_run fds = fuzz::run_piecewise(ordval::run_fds, input, fuzz::seed_of(input));
   FUZZ_CHECK(fds.status == o.status && fds.out == o.out && fds.err == o.err, input,
              "check: " + std::to_string(o.status) + " " + o.out + o.err +
                  " | run_fds: " + std::to_string(fds.status) + " " + fds.out + fds.err);
@@ -313,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (end < lines.size() && !is_end_line(lines[end])) ++end;
 
   if (end == lines.size()) {
-    FUZZ_CHECK(o.status == 2 && o.out.empty() && o.err == kEndOfFile, input, o.out + o.err);
+    FUZZ_CHECK(o.status == 2 && o.out.empty() && o.err == end_of_file_line, input, o.out + o.err);
     std::string closed(input);
     if (!closed.empty() && closed.back() != '\n') closed += '\n';
     closed += "[]\n";
@@ -323,10 +323,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   check_report(input, o, end);
   // Whatever follows the end line is never examined.
-  static constexpr char kGarbage[] = "\n\xff#\0[a > b\r\n[";
+  static constexpr char garbage[] = "\n\xff#\0[a > b\r\n[";
   std::string trailing(input);
-  trailing.append(kGarbage, sizeof kGarbage - 1);
-  const ordval::Outcome t = ordval::check(trailing);
+  trailing.append(garbage, sizeof garbage - 1);
+  const ordval::outcome t = ordval::check(trailing);
   FUZZ_CHECK(t.status == o.status && t.out == o.out && t.err == o.err, input, t.out + t.err);
   return 0;
 }

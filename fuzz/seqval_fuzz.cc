@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(o.status == 0 && o.err.empty(), input, o.err);
   FUZZ_CHECK(o.out.find('\n') == std::string::npos, input, o.out);
 
-  const fuzz::Captured fds = fuzz::run_piecewise(seqval::run_fds, input, fuzz::seed_of(input));
+  const fuzz::captured_run fds = fuzz::run_piecewise(seqval::run_fds, input, fuzz::seed_of(input));
   FUZZ_CHECK(fds.status == o.status && fds.out == o.out && fds.err == o.err, input,
              "check: " + o.out + o.err + " | run_fds: " + fds.out + fds.err);
 

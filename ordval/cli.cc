@@ -12,40 +12,21 @@
 #include "ordval/diagnose.h"
 #include "ordval/line_reader.h"
 #include "ordval/relations.h"
+#include "ordval/report.h"
 #include "ordval/run.h"
 
 namespace ordval {
 namespace {
 
-constexpr std::string_view kUsageLine =
+constexpr std::string_view usage_line =
     "usage: ordval [--each] [--explain] < DECLARATIONS | ordval --help | ordval --version";
 // Reports are held back until this much is pending or the input has to be read again.
-constexpr std::size_t kPendingLimit = std::size_t{1} << 16;
+constexpr std::size_t pending_limit = std::size_t{1} << 16;
 
 // A write to standard output that the system refused; `text` is its description.
-struct write_failure {
+struct Write_failure {
   std::string text;
 };
-
-// Writes all of `bytes`, resuming after partial writes and interrupted calls; returns errno,
-// or 0 when everything was written.
-int write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
-// The line that an uncaught failure writes to standard error, as the plain run writes it.
-std::string fatal_line(std::string failure) {
-  if (failure.size() > 255) failure.resize(255);
-  return "Fatal error: exception " + failure + "\n";
-}
 
 std::string located(std::size_t line, std::size_t column, std::string_view severity,
                     std::string_view text) {
@@ -77,7 +58,7 @@ class signature_explainer {
     write_all(err_fd_, text);
     line_ += r.lines.size();
     start_ += std::min(r.consumed, rest.size());
-    if (start_ > kPendingLimit && start_ > kept_.size() / 2) {
+    if (start_ > pending_limit && start_ > kept_.size() / 2) {
       kept_.erase(0, start_);
       start_ = 0;
     }
@@ -118,12 +99,12 @@ options parse_options(int argc, const char* const* argv) {
 }
 
 std::string unknown_argument_line(std::string_view argument) {
-  return "ordval: unknown argument '" + std::string(argument) + "'; " + std::string(kUsageLine) +
+  return "ordval: unknown argument '" + std::string(argument) + "'; " + std::string(usage_line) +
          "\n";
 }
 
 std::string usage_text() {
-  return std::string(kUsageLine) + R"(
+  return std::string(usage_line) + R"(
 
 Reads precedence declarations from standard input, one per line such as [a b > c = d],
 up to the end line [], and writes one report line: the failed lines with their
@@ -162,7 +143,7 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn read
     if (pending.empty()) return;
     const int err = write_all(out_fd, pending);
     pending.clear();
-    if (err != 0) throw write_failure{std::strerror(err)};
+    if (err != 0) throw Write_failure{std::strerror(err)};
   };
   line_reader::source from_fd = fd_source(in_fd, std::move(reader));
   // Reports given so far go out before the program waits for more input.
@@ -174,25 +155,25 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn read
   });
   report_out out([&](std::string_view bytes) {
     pending.append(bytes);
-    if (pending.size() >= kPendingLimit) flush();
+    if (pending.size() >= pending_limit) flush();
   });
   signature_explainer explainer(kept, err_fd);
   std::string failure, where, reason;
   try {
     for (;;) {
       Dico dico;
-      std::vector<line_error> errors;
+      checked_lines checked;
       try {
-        errors = check_line(dico, lines, {});
-      } catch (const End_of_file&) {
+        checked = check_line(dico, lines);
+      } catch (const End_of_file& e) {
         // Between two signatures the end of the input is the end of the batch.
-        if (o.each && dico.line_no == 0) break;
+        if (o.each && e.lines_read == 0) break;
         flush();
         write_all(err_fd, fatal_line("End_of_file"));
         if (o.explain) explainer.next();
         return 2;
       }
-      report(dico, errors, out);
+      report(dico, checked.errors, out);
       if (o.explain) {
         // The report goes out before the diagnosis is worked out.
         flush();
@@ -202,7 +183,7 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn read
     }
     flush();
     return 0;
-  } catch (const write_failure& e) {
+  } catch (const Write_failure& e) {
     failure = "Sys_error(\"" + e.text + "\")";
     where = "<stdout>";
     reason = write_failure_reason(e.text);

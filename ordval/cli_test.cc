@@ -49,14 +49,14 @@ TEST(Program, UnknownArgumentIsNamedWithStatus2) {
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);  // one line
 }
 
-const std::vector<std::string> kSignatures = {
+const std::vector<std::string> signatures = {
     "[a > b]\n[b > a]\n[]\n", "[]\n", "[a\n[x]\n\n[ ]\n", "[-> > a]\n[= > a]\n[a = =]\n[]\n",
     "[c > d]\n[a b > c]\n[d = a]\n[]\n"};
 
 // Each report of a batch is the report of its signature alone, tables kept apart.
 TEST(Program, EachReportsEverySignatureAsAloneRun) {
   std::string input, expected;
-  for (const std::string& s : kSignatures) {
+  for (const std::string& s : signatures) {
     input += s;
     expected += check(s).out;
   }
@@ -71,7 +71,7 @@ TEST(Program, EachReportsEverySignatureAsAloneRun) {
 TEST(Program, EachExplainAgreesWithCheckSignature) {
   std::string input, expected;
   std::size_t first_line = 1;
-  for (const std::string& s : kSignatures) {
+  for (const std::string& s : signatures) {
     const signature_result alone = check_signature(s);
     for (const line_outcome& l : alone.lines)
       if (!l.reason.empty())

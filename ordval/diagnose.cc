@@ -16,11 +16,9 @@
 namespace ordval {
 namespace {
 
-constexpr std::string_view kLexMessage = "\"Lexicographical error!\"";
-constexpr std::string_view kSyntaxMessage = "\"Syntactical error!\"";
-constexpr std::string_view kMinimalityMessage = "\"Operator \\\"=\\\" has to be strictly minimal\"";
-constexpr std::string_view kCyclePrefix = "\"Cycle with operator \\\"";
-constexpr std::string_view kCycleSuffix = "\\\"\"";
+constexpr std::string_view minimality_message = "\"Operator \\\"=\\\" has to be strictly minimal\"";
+constexpr std::string_view cycle_prefix = "\"Cycle with operator \\\"";
+constexpr std::string_view cycle_suffix = "\\\"\"";
 
 struct located_token {
   prec_kind k;
@@ -130,7 +128,7 @@ bool admits(std::string_view prefix) {
 
 // Whether `prefix` is a whole line as far as the grammar goes.
 bool completes(std::string_view prefix) {
-  const Outcome o = check(std::string(prefix) + "\n[]\n");
+  const outcome o = check(std::string(prefix) + "\n[]\n");
   return o.status == 0 && !o.out.starts_with("{ { { 0 \"Syntactical");
 }
 
@@ -174,14 +172,16 @@ class fact_graph {
     try {
       ePREC(names_,
             [&](const std::vector<name_id>& left, const std::vector<name_id>& right,
-                std::string_view relation) {
+                relation_symbol relation) {
               for (name_id x : left)
                 for (name_id y : right) {
-                  if (relation == "<") add(y, x, '>');
-                  else if (relation == ">") add(x, y, '>');
-                  else {
-                    add(x, y, '=');
-                    add(y, x, '=');
+                  switch (relation) {
+                    case relation_symbol::below: add(y, x, '>'); break;
+                    case relation_symbol::above: add(x, y, '>'); break;
+                    case relation_symbol::equivalent:
+                      add(x, y, '=');
+                      add(y, x, '=');
+                      break;
                   }
                 }
             },
@@ -204,7 +204,7 @@ class fact_graph {
   // One cycle through `name` as the steps taken (first the name itself), or empty when none.
   std::vector<std::pair<char, name_id>> cycle_through(std::string_view name) const {
     const name_id start = names_.lookup(name);
-    if (start == name_pool::kNone || start >= edges_.size()) return {};
+    if (start == name_pool::no_name || start >= edges_.size()) return {};
     // Breadth first over (operator, whether a '>' step was taken), to the operator itself
     // after a '>' step: the shortest cycle.
     const std::size_t n = edges_.size();
@@ -234,7 +234,7 @@ class fact_graph {
   // An operator other than "=" that is equivalent to "=" or below it, with the step ('=' or '>').
   std::optional<std::pair<char, name_id>> next_to_equals() const {
     const name_id eq = names_.lookup("=");
-    if (eq == name_pool::kNone || eq >= edges_.size()) return std::nullopt;
+    if (eq == name_pool::no_name || eq >= edges_.size()) return std::nullopt;
     for (const auto& [to, step] : edges_[eq])
       if (to != eq) return std::make_pair(step, to);
     return std::nullopt;
@@ -283,7 +283,7 @@ void explain_table_failure(line_outcome& o, std::string_view line, fact_graph& f
   } else {
     const std::string_view m = o.message;
     const std::string_view name =
-        m.substr(kCyclePrefix.size(), m.size() - kCyclePrefix.size() - kCycleSuffix.size());
+        m.substr(cycle_prefix.size(), m.size() - cycle_prefix.size() - cycle_suffix.size());
     const auto steps = facts.cycle_through(name);
     std::string path;
     std::vector<std::string> on_cycle;
@@ -302,9 +302,9 @@ void explain_table_failure(line_outcome& o, std::string_view line, fact_graph& f
 }
 
 line_kind kind_of(std::string_view message) {
-  if (message == kLexMessage) return line_kind::lexical_error;
-  if (message == kSyntaxMessage) return line_kind::syntax_error;
-  if (message == kMinimalityMessage) return line_kind::not_minimal;
+  if (message == lexical_message) return line_kind::lexical_error;
+  if (message == syntax_message) return line_kind::syntax_error;
+  if (message == minimality_message) return line_kind::not_minimal;
   return line_kind::cycle;
 }
 
@@ -358,12 +358,13 @@ signature_result check_signature(std::string_view input) {
     try {
       Dico dico;
       line_reader lines(memory_source(input));
-      errors = check_line(dico, lines, {});
-      lines_read = static_cast<std::size_t>(dico.line_no) + 1;
-      if (const name_id eq = dico.names.lookup("="); eq != name_pool::kNone)
-        dico.main_dict.remove(eq);
-      // The table in the order the report prints it.
+      checked_lines checked = check_line(dico, lines);
+      errors = std::move(checked.errors);
+      lines_read = static_cast<std::size_t>(checked.lines_read);
+      // The table in the order the report prints it, without "=".
+      const name_id eq = dico.names.lookup("=");
       dico.main_dict.iter([&](name_id name, const prec_entry& e) {
+        if (name == eq) return;
         table_entry t;
         t.name = dico.names.text(name);
         for (name_id n : equivalents(dico.lists, name, e))
@@ -382,8 +383,10 @@ signature_result check_signature(std::string_view input) {
       ended += "[]\n";
       Dico dico;
       line_reader lines(memory_source(ended));
-      errors = check_line(dico, lines, {});
-      lines_read = static_cast<std::size_t>(dico.line_no);
+      checked_lines checked = check_line(dico, lines);
+      errors = std::move(checked.errors);
+      // The end line is not part of the input.
+      lines_read = static_cast<std::size_t>(checked.lines_read) - 1;
     }
   } catch (const std::bad_alloc&) {
     signature_result oom;

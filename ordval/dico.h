@@ -32,7 +32,6 @@ struct Dico {
   list_arena lists;
   op_table main_dict;
   above_index above;
-  long long line_no = -1;
   // The backup table is never built unless a rollback needs it: only its bucket count, which
   // decides the order a restore produces, is followed.
   std::size_t backup_buckets = 11;

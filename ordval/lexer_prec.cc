@@ -25,6 +25,15 @@ bool is_symbol(unsigned char c) {
 
 }  // namespace
 
+std::string_view relation_text(relation_symbol relation) {
+  switch (relation) {
+    case relation_symbol::below: return "<";
+    case relation_symbol::equivalent: return "=";
+    case relation_symbol::above: break;
+  }
+  return ">";
+}
+
 prec_token token_prec(scan_buffer& buf) {
   const std::string_view s = buf.text;
   std::size_t& i = buf.pos;
@@ -48,7 +57,9 @@ prec_token token_prec(scan_buffer& buf) {
   ++i;
   if (is_symbol(c)) return {prec_kind::OP, std::string(1, static_cast<char>(c))};
   switch (c) {
-    case '<': case '=': case '>': return {prec_kind::OPR, std::string(1, static_cast<char>(c))};
+    case '<': return {prec_kind::OPR, "<", relation_symbol::below};
+    case '=': return {prec_kind::OPR, "=", relation_symbol::equivalent};
+    case '>': return {prec_kind::OPR, ">", relation_symbol::above};
     case '(': case '{': return {prec_kind::L_PAR, {}};
     case ')': case '}': return {prec_kind::R_PAR, {}};
     case '[': return {prec_kind::L_CRO, {}};

@@ -10,10 +10,19 @@ namespace ordval {
 // Token kinds, in declaration order.
 enum class prec_kind { OP, OPR, L_PAR, R_PAR, L_CRO, R_CRO, COMMA, EOL };
 
-// A token; `text` is set for OP (the name) and OPR (the relation symbol) only.
+// What a relation symbol says of the element on its left against the one on its right: "<"
+// below it, "=" equivalent to it, ">" above it.
+enum class relation_symbol : unsigned char { below, equivalent, above };
+
+// The symbol's text: "<", "=" or ">".
+std::string_view relation_text(relation_symbol relation);
+
+// A token; `text` is set for OP (the name) and OPR (the relation symbol) only, `relation` for
+// OPR only.
 struct prec_token {
   prec_kind kind;
   std::string text;
+  relation_symbol relation = relation_symbol::equivalent;
 };
 
 // The lexical error signal: a byte at which no token can begin.

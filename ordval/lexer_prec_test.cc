@@ -35,11 +35,11 @@ std::vector<std::string> lex(std::string_view line) {
 }
 
 TEST(TokenPrec, LongestMatchAndPriority) {
-  struct Row {
+  struct row {
     std::string line;
     std::vector<std::string> tokens;
   };
-  const std::vector<Row> rows = {
+  const std::vector<row> rows = {
       {"", {"EOL"}},
       {" \t ", {"EOL"}},
       {"[a b]", {"[", "OP:a", "OP:b", "]", "EOL"}},
@@ -67,7 +67,7 @@ TEST(TokenPrec, LongestMatchAndPriority) {
       {"\xc3\xa9", {"LEX"}},
       {std::string("\0", 1), {"LEX"}},
   };
-  for (const Row& r : rows) EXPECT_EQ(lex(r.line), r.tokens) << r.line;
+  for (const row& r : rows) EXPECT_EQ(lex(r.line), r.tokens) << r.line;
 }
 
 TEST(TokenPrec, EveryByteStartsTheExpectedRule) {
@@ -88,6 +88,24 @@ TEST(TokenPrec, KeepsReturningEolAtTheEnd) {
   scan_buffer buf{"a"};
   EXPECT_EQ(token_prec(buf).kind, prec_kind::OP);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(token_prec(buf).kind, prec_kind::EOL);
+}
+
+// The parser relates elements by the symbol's meaning, never by its text: each symbol carries its
+// own, and its text is the symbol's.
+TEST(TokenPrec, RelationSymbolsCarryWhatTheySay) {
+  const struct {
+    const char* text;
+    relation_symbol relation;
+  } rows[] = {{"<", relation_symbol::below},
+              {"=", relation_symbol::equivalent},
+              {">", relation_symbol::above}};
+  for (const auto& r : rows) {
+    scan_buffer buf{r.text};
+    const prec_token t = token_prec(buf);
+    EXPECT_EQ(t.kind, prec_kind::OPR) << r.text;
+    EXPECT_EQ(t.relation, r.relation) << r.text;
+    EXPECT_EQ(relation_text(r.relation), r.text);
+  }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace ordval {
 
 bool line_reader::next(std::string_view& line) {
-  constexpr std::size_t kChunk = 1 << 16;
+  constexpr std::size_t chunk_size = 1 << 16;
   for (;;) {
     const char* base = buf_.get() + start_;
     const std::size_t have = size_ - start_;
@@ -35,14 +35,14 @@ bool line_reader::next(std::string_view& line) {
       size_ = have;
       start_ = 0;
     }
-    if (capacity_ - size_ < kChunk) {
-      const std::size_t grown = std::max(2 * capacity_, size_ + kChunk);
+    if (capacity_ - size_ < chunk_size) {
+      const std::size_t grown = std::max(2 * capacity_, size_ + chunk_size);
       auto bigger = std::make_unique_for_overwrite<char[]>(grown);
       if (size_ > 0) std::memcpy(bigger.get(), buf_.get(), size_);
       buf_ = std::move(bigger);
       capacity_ = grown;
     }
-    const std::size_t got = src_(buf_.get() + size_, kChunk);
+    const std::size_t got = src_(buf_.get() + size_, chunk_size);
     size_ += got;
     if (got == 0) ended_ = true;
   }

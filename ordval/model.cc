@@ -8,8 +8,8 @@
 namespace ordval::model {
 
 
-const NameList& empty_list() {
-  static const NameList empty = std::make_shared<const std::vector<std::string>>();
+const shared_names& empty_list() {
+  static const shared_names empty = std::make_shared<const std::vector<std::string>>();
   return empty;
 }
 
@@ -111,7 +111,7 @@ std::vector<std::string> cons(const std::string& head, const std::vector<std::st
 
 }  // namespace
 
-NameList my_union(const std::vector<std::string>& l1, const std::vector<std::string>& l2) {
+shared_names my_union(const std::vector<std::string>& l1, const std::vector<std::string>& l2) {
   auto result = std::make_shared<std::vector<std::string>>(l2);
   std::unordered_set<std::string_view> seen(l2.begin(), l2.end());
   for (const std::string& e : l1)
@@ -119,7 +119,7 @@ NameList my_union(const std::vector<std::string>& l1, const std::vector<std::str
   return result;
 }
 
-NameList except(std::string_view e, const NameList& l) {
+shared_names except(std::string_view e, const shared_names& l) {
   auto it = std::find(l->begin(), l->end(), e);
   if (it == l->end()) return l;
   auto result = std::make_shared<std::vector<std::string>>(l->begin(), it);
@@ -131,7 +131,7 @@ void add_prec_lt(Dico& dico, const std::string& x, const std::string& y) {
   op_table& t = dico.main_dict;
   const prec_entry ex = lookup(t, x), ey = lookup(t, y);
   if (contains(*ey.lower, x)) return;
-  const NameList gain = my_union(cons(x, *ex.equivalents), *ex.lower);
+  const shared_names gain = my_union(cons(x, *ex.equivalents), *ex.lower);
   t.remove(y);
   t.iter([&](const std::string& k, const prec_entry& ek) {
     if (contains(*ek.equivalents, y) || contains(*ek.lower, y))
@@ -144,9 +144,9 @@ void add_prec_eq(Dico& dico, const std::string& x, const std::string& y) {
   op_table& t = dico.main_dict;
   const prec_entry ex = lookup(t, x), ey = lookup(t, y);
   if (contains(*ey.equivalents, x) || contains(*ex.equivalents, y)) return;
-  const NameList joint_lower = my_union(*ex.lower, *ey.lower);
-  const NameList cls = my_union(cons(x, *ex.equivalents), cons(y, *ey.equivalents));
-  const NameList gain = my_union(*joint_lower, *cls);
+  const shared_names joint_lower = my_union(*ex.lower, *ey.lower);
+  const shared_names cls = my_union(cons(x, *ex.equivalents), cons(y, *ey.equivalents));
+  const shared_names gain = my_union(*joint_lower, *cls);
   t.remove(x);
   t.remove(y);
   t.iter([&](const std::string& k, const prec_entry& ek) {
@@ -195,7 +195,7 @@ std::vector<std::string> texts(const name_pool& names, const std::vector<name_id
   return out;
 }
 
-void append_list(std::string& out, const NameList& names) {
+void append_list(std::string& out, const shared_names& names) {
   for (const std::string& n : *names) out += " " + n;
 }
 
@@ -216,8 +216,8 @@ std::string report(std::string_view input) {
     std::string message;
     try {
       const relation_fn apply = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
-                                    std::string_view rel) {
-        traiter_prec(dico, texts(names, l), texts(names, r), rel);
+                                    relation_symbol rel) {
+        traiter_prec(dico, texts(names, l), texts(names, r), relation_text(rel));
       };
       if (ePREC(names, apply, buf)) break;
       const std::string problem = check_table(dico.main_dict);

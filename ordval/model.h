@@ -15,16 +15,16 @@ namespace ordval::model {
 
 // An immutable list of operator names. Entries never change a list in place: every update
 // builds a new one, so a table and its copy may share lists.
-using NameList = std::shared_ptr<const std::vector<std::string>>;
+using shared_names = std::shared_ptr<const std::vector<std::string>>;
 
 // Returns the shared empty list.
-const NameList& empty_list();
+const shared_names& empty_list();
 
 // What an operator knows: the operators equivalent to it (itself excluded) and every operator
 // strictly below it.
 struct prec_entry {
-  NameList equivalents = empty_list();
-  NameList lower = empty_list();
+  shared_names equivalents = empty_list();
+  shared_names lower = empty_list();
 
   // True for the pair of two empty lists, the entry of an operator without a binding.
   bool empty() const { return equivalents->empty() && lower->empty(); }
@@ -95,10 +95,10 @@ struct Dico {
 
 // A new list: l2, followed by the elements of l1 that it does not hold yet, in the order of
 // l1, each appended at most once.
-NameList my_union(const std::vector<std::string>& l1, const std::vector<std::string>& l2);
+shared_names my_union(const std::vector<std::string>& l1, const std::vector<std::string>& l2);
 
 // A new list: l without its first element equal to e (l itself when e does not occur).
-NameList except(std::string_view e, const NameList& l);
+shared_names except(std::string_view e, const shared_names& l);
 
 // Records in dico.main_dict that x lies strictly below y, rebinding every operator the fact
 // concerns. A fact already recorded changes nothing, not even the order of the bindings.

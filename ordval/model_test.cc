@@ -67,10 +67,10 @@ class declarations {
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
   std::string name() {
-    static const char* const kNames[] = {"a", "b", "c", "d", "l", "w", "=", "ab", "e1", "-",
+    static const char* const names[] = {"a", "b", "c", "d", "l", "w", "=", "ab", "e1", "-",
                                          "->", "007", "s", "n", "m"};
     if (pick(6) == 0) return "f" + std::to_string(pick(120));
-    return kNames[pick(sizeof kNames / sizeof *kNames)];
+    return names[pick(sizeof names / sizeof *names)];
   }
 
   std::string group() {
@@ -95,18 +95,18 @@ class declarations {
   }
 
   std::string chain(int depth) {
-    static const char* const kRel[] = {" > ", " < ", " = ", " > ", " > "};
+    static const char* const relations[] = {" > ", " < ", " = ", " > ", " > "};
     std::string c = element(depth);
-    for (int n = pick(4); n > 0; --n) c += kRel[pick(5)] + element(depth);
+    for (int n = pick(4); n > 0; --n) c += relations[pick(5)] + element(depth);
     return c;
   }
 
   // Names whose table hashes are all equal, so that they share one bucket whatever the bucket
   // count: blocks of two characters with equal hashes, put together in equal numbers.
   std::string colliding() {
-    static const char* const kBlocks[] = {"az", "bg", "cT", "dA"};
+    static const char* const name_blocks[] = {"az", "bg", "cT", "dA"};
     std::string n;
-    for (int b = 0; b < 4; ++b) n += kBlocks[pick(4)];
+    for (int b = 0; b < 4; ++b) n += name_blocks[pick(4)];
     return n;
   }
 
@@ -125,8 +125,8 @@ class declarations {
   // Big classes built in one line or over several, class merges, classes above and below groups
   // and chains, lines that fail after changing a big table, colliding names.
   std::string shaped_line() {
-    static const char kFamilies[] = {'h', 'k', 'c'};
-    const char f = kFamilies[pick(3)], g = kFamilies[pick(3)];
+    static const char families[] = {'h', 'k', 'c'};
+    const char f = families[pick(3)], g = families[pick(3)];
     const std::string tail = pick(6) == 0 ? " ]" : pick(6) == 0 ? " #" : "";
     switch (pick(7)) {
       case 0: return "[" + member(f) + " =" + members(f, 5 + pick(30)) + "]" + tail;

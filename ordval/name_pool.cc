@@ -18,15 +18,15 @@ std::size_t name_pool::find_slot(std::string_view name, std::uint64_t index_hash
   const auto tag = static_cast<std::uint32_t>(index_hash >> 32);
   for (std::size_t i = index_hash & mask;; i = (i + 1) & mask) {
     const slot& s = index_[i];
-    if (s.id == kNone || (s.tag == tag && texts_[s.id] == name)) return i;
+    if (s.id == no_name || (s.tag == tag && texts_[s.id] == name)) return i;
   }
 }
 
 void name_pool::grow_index() {
-  std::vector<slot> old(index_.empty() ? 16 : 2 * index_.size(), slot{kNone, 0});
+  std::vector<slot> old(index_.empty() ? 16 : 2 * index_.size(), slot{no_name, 0});
   old.swap(index_);
   for (const slot& s : old)
-    if (s.id != kNone)
+    if (s.id != no_name)
       index_[find_slot(texts_[s.id], std::hash<std::string_view>{}(texts_[s.id]))] = s;
 }
 
@@ -34,7 +34,7 @@ name_id name_pool::intern(std::string_view name) {
   if (2 * (texts_.size() + 1) > index_.size()) grow_index();
   const std::uint64_t h = std::hash<std::string_view>{}(name);
   slot& s = index_[find_slot(name, h)];
-  if (s.id != kNone) return s.id;
+  if (s.id != no_name) return s.id;
   if (texts_.size() >= max_names_) throw std::bad_alloc();
   s = {static_cast<name_id>(texts_.size()), static_cast<std::uint32_t>(h >> 32)};
   texts_.emplace_back(name);
@@ -43,7 +43,7 @@ name_id name_pool::intern(std::string_view name) {
 }
 
 name_id name_pool::lookup(std::string_view name) const {
-  if (index_.empty()) return kNone;
+  if (index_.empty()) return no_name;
   return index_[find_slot(name, std::hash<std::string_view>{}(name))].id;
 }
 

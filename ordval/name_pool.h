@@ -29,7 +29,7 @@ class name_pool {
 
   // The id of `name`, allocated on first sight; throws std::bad_alloc when the pool is full.
   name_id intern(std::string_view name);
-  // The id of `name`, or kNone when it was never interned.
+  // The id of `name`, or no_name when it was never interned.
   name_id lookup(std::string_view name) const;
   // The text of an interned id.
   const std::string& text(name_id id) const { return texts_[id]; }
@@ -38,10 +38,10 @@ class name_pool {
   // How many names were interned.
   std::size_t size() const { return texts_.size(); }
 
-  static constexpr name_id kNone = 0xFFFFFFFF;
+  static constexpr name_id no_name = 0xFFFFFFFF;
 
  private:
-  // One slot of the open-addressing index from texts to ids: the id, or kNone when free, and the
+  // One slot of the open-addressing index from texts to ids: the id, or no_name when free, and the
   // high half of the text's index hash, which settles most mismatches without touching the text.
   struct slot {
     name_id id;

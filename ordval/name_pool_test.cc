@@ -30,7 +30,7 @@ TEST(NamePool, RefusesNamesBeyondItsLimit) {
   EXPECT_EQ(names.intern("b"), 1u);
   EXPECT_EQ(names.intern("a"), 0u);
   EXPECT_THROW(names.intern("c"), std::bad_alloc);
-  EXPECT_EQ(names.lookup("c"), name_pool::kNone);
+  EXPECT_EQ(names.lookup("c"), name_pool::no_name);
 }
 
 }  // namespace

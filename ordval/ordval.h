@@ -21,14 +21,15 @@ namespace ordval {
 
 // What one run writes and its exit status: `out` is the report (line feed included) and `err`
 // is empty with status 0; or `out` is empty, `err` is the one fatal line and status is 2.
-struct Outcome {
+struct outcome {
   int status = 0;
   std::string out;
   std::string err;
 };
+using Outcome [[deprecated("use ordval::outcome")]] = outcome;
 
 // One whole run over input bytes held in memory, with its own state.
-ORDVAL_API Outcome check(std::string_view input);
+ORDVAL_API outcome check(std::string_view input);
 
 // One whole run over file descriptors: reads in_fd, writes the report to out_fd or the fatal
 // line to err_fd, and returns the exit status (0, or 2 on the fatal path).

@@ -2,8 +2,10 @@
 #include "ordval/ordval_c.h"
 
 #include <new>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "ordval/ordval.h"
 
@@ -34,6 +36,21 @@ const ordval::line_outcome* line_at(const ordval_result* r, std::size_t i) {
 
 const ordval::table_entry* entry_at(const ordval_result* r, std::size_t i) {
   return r != nullptr && i < r->data.table.size() ? &r->data.table[i] : nullptr;
+}
+
+// One of the name lists of binding `i`, or null when there is no such binding.
+using name_list_of = std::vector<std::string> ordval::table_entry::*;
+const std::vector<std::string>* list_at(const ordval_result* r, std::size_t i, name_list_of list) {
+  const ordval::table_entry* e = entry_at(r, i);
+  return e == nullptr ? nullptr : &(e->*list);
+}
+
+std::size_t size_of(const std::vector<std::string>* names) {
+  return names == nullptr ? 0 : names->size();
+}
+
+const char* name_at(const std::vector<std::string>* names, std::size_t k) {
+  return names == nullptr || k >= names->size() ? nullptr : (*names)[k].c_str();
 }
 
 }  // namespace
@@ -111,23 +128,19 @@ const char* ordval_result_entry_name(const ordval_result* result, size_t entry) 
 }
 
 size_t ordval_result_equivalent_count(const ordval_result* result, size_t entry) {
-  const ordval::table_entry* e = entry_at(result, entry);
-  return e == nullptr ? 0 : e->equivalents.size();
+  return size_of(list_at(result, entry, &ordval::table_entry::equivalents));
 }
 
 const char* ordval_result_equivalent(const ordval_result* result, size_t entry, size_t k) {
-  const ordval::table_entry* e = entry_at(result, entry);
-  return e == nullptr || k >= e->equivalents.size() ? nullptr : e->equivalents[k].c_str();
+  return name_at(list_at(result, entry, &ordval::table_entry::equivalents), k);
 }
 
 size_t ordval_result_lower_count(const ordval_result* result, size_t entry) {
-  const ordval::table_entry* e = entry_at(result, entry);
-  return e == nullptr ? 0 : e->lower.size();
+  return size_of(list_at(result, entry, &ordval::table_entry::lower));
 }
 
 const char* ordval_result_lower(const ordval_result* result, size_t entry, size_t k) {
-  const ordval::table_entry* e = entry_at(result, entry);
-  return e == nullptr || k >= e->lower.size() ? nullptr : e->lower[k].c_str();
+  return name_at(list_at(result, entry, &ordval::table_entry::lower), k);
 }
 
 }  // extern "C"

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <functional>
-#include <string_view>
 #include <vector>
 
 #include "ordval/dico.h"
@@ -13,11 +12,11 @@ namespace ordval {
 // The syntax error signal: the line is not a line of the grammar.
 struct Parse_error {};
 
-// Receives each relation of a line (left names, right names, relation symbol "<", "=" or ">")
-// as soon as the grammar has recognised it.
+// Receives each relation of a line (left names, right names, relation symbol) as soon as the
+// grammar has recognised it.
 using relation_fn = std::function<void(const std::vector<name_id>& left,
                                        const std::vector<name_id>& right,
-                                       std::string_view relation)>;
+                                       relation_symbol relation)>;
 
 // Parses one line, interning its names into `names` and handing each relation to `apply` as
 // soon as the element on its right is complete. Returns true for the end line "[]", false for

@@ -20,8 +20,8 @@ std::string parse(std::string_view line) {
   std::string calls;
   name_pool pool;
   relation_fn record = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
-                           std::string_view rel) {
-    calls += " " + show(pool, l) + show(pool, r) + std::string(rel);
+                           relation_symbol rel) {
+    calls += " " + show(pool, l) + show(pool, r) + std::string(relation_text(rel));
   };
   scan_buffer buf{line};
   try {
@@ -34,11 +34,11 @@ std::string parse(std::string_view line) {
 }
 
 TEST(EPrec, RelationsInGrammarOrder) {
-  struct Row {
+  struct row {
     const char* line;
     const char* outcome;
   };
-  const Row rows[] = {
+  const row rows[] = {
       {"[a b > c, d]", "continue [a,b][c,d]>"},
       {"[a > b = c]", "continue [a][b]> [b][c]="},
       {"[(a > b) = c]", "continue [a][b]> [b][c]="},
@@ -88,7 +88,7 @@ TEST(EPrec, RelationsInGrammarOrder) {
       {"[a > b #", "lex"},
       {"[]\r", "lex"},
   };
-  for (const Row& r : rows) EXPECT_EQ(parse(r.line), r.outcome) << r.line;
+  for (const row& r : rows) EXPECT_EQ(parse(r.line), r.outcome) << r.line;
 }
 
 TEST(EPrec, NoTokenIsRequestedAfterTheLine) {
@@ -96,7 +96,7 @@ TEST(EPrec, NoTokenIsRequestedAfterTheLine) {
   const std::string line = "[a > b]";
   scan_buffer buf{line};
   name_pool pool;
-  relation_fn ignore = [](const auto&, const auto&, std::string_view) {};
+  relation_fn ignore = [](const auto&, const auto&, relation_symbol) {};
   EXPECT_FALSE(ePREC(pool, ignore, buf));
   EXPECT_EQ(buf.pos, line.size());
 }
@@ -113,7 +113,7 @@ TEST(EPrec, DeepNestingAndLongGroups) {
   group += "> b]";
   size_t count = 0;
   name_pool pool;
-  relation_fn record = [&](const std::vector<name_id>& l, const auto&, std::string_view) {
+  relation_fn record = [&](const std::vector<name_id>& l, const auto&, relation_symbol) {
     count = l.size();
   };
   scan_buffer buf{group};

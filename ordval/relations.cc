@@ -99,7 +99,7 @@ class lower_memo {
   explicit lower_memo(std::size_t expected) {
     std::size_t n = 16;
     while (n < 2 * expected) n *= 2;
-    slots_.assign(n, kFree);
+    slots_.assign(n, free_slot);
   }
 
   // The update remembered for `old_list`; on first sight, computes it with
@@ -107,7 +107,7 @@ class lower_memo {
   template <class Compute>
   const update& get(name_list old_list, Compute&& compute) {
     std::size_t i = find(old_list);
-    if (slots_[i] != kFree) return updates_[slots_[i]];
+    if (slots_[i] != free_slot) return updates_[slots_[i]];
     fresh_.clear();
     const name_list list = compute(fresh_);
     const auto begin = static_cast<std::uint32_t>(pool_.size());
@@ -125,15 +125,15 @@ class lower_memo {
   }
 
  private:
-  static constexpr std::uint32_t kFree = 0xFFFFFFFF;
+  static constexpr std::uint32_t free_slot = 0xFFFFFFFF;
   std::size_t find(name_list old_list) const {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = static_cast<std::size_t>((old_list * 0x9E3779B97F4A7C15ull) >> 20) & mask;
-    while (slots_[i] != kFree && updates_[slots_[i]].old_list != old_list) i = (i + 1) & mask;
+    while (slots_[i] != free_slot && updates_[slots_[i]].old_list != old_list) i = (i + 1) & mask;
     return i;
   }
   void grow() {
-    slots_.assign(2 * slots_.size(), kFree);
+    slots_.assign(2 * slots_.size(), free_slot);
     for (std::size_t u = 0; u < updates_.size(); ++u)
       slots_[find(updates_[u].old_list)] = static_cast<std::uint32_t>(u);
   }
@@ -276,19 +276,10 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
 }
 
 void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vector<name_id>& right,
-                  std::string_view relation) {
-  void (*fact)(Dico&, name_id, name_id) = nullptr;
-  bool swap = false;
-  if (relation == "<") {
-    fact = add_prec_lt;
-  } else if (relation == "=") {
-    fact = add_prec_eq;
-  } else if (relation == ">") {
-    fact = add_prec_lt;
-    swap = true;
-  } else {
-    throw Failure{"traiter_prec: Erreur impossible !"};
-  }
+                  relation_symbol relation) {
+  void (*const fact)(Dico&, name_id, name_id) =
+      relation == relation_symbol::equivalent ? add_prec_eq : add_prec_lt;
+  const bool swap = relation == relation_symbol::above;
   for (name_id x : left)
     for (name_id y : right) {
       swap ? fact(dico, y, x) : fact(dico, x, y);
@@ -303,7 +294,12 @@ void traiter_prec(Dico& dico, const std::vector<std::string>& left,
     for (const std::string& n : names) v.push_back(dico.names.intern(n));
     return v;
   };
-  traiter_prec(dico, ids(left), ids(right), relation);
+  relation_symbol symbol;
+  if (relation == "<") symbol = relation_symbol::below;
+  else if (relation == "=") symbol = relation_symbol::equivalent;
+  else if (relation == ">") symbol = relation_symbol::above;
+  else throw Failure{"traiter_prec: Erreur impossible !"};
+  traiter_prec(dico, ids(left), ids(right), symbol);
 }
 
 }  // namespace ordval

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ordval/dico.h"
+#include "ordval/lexer_prec.h"  // relation_symbol
 
 namespace ordval {
 
@@ -34,12 +35,12 @@ void add_prec_lt(Dico& dico, name_id x, name_id y);
 void add_prec_eq(Dico& dico, name_id x, name_id y);
 
 // Applies one relation of a line: every name of `left` (outer loop) against every name of
-// `right` (inner loop). `relation` is "<", "=" or ">"; anything else throws Failure before
-// the table changes.
+// `right` (inner loop).
 void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vector<name_id>& right,
-                  std::string_view relation);
+                  relation_symbol relation);
 
-// The same with names given as text.
+// The same with names and symbol given as text, for callers that hold text. `relation` is "<",
+// "=" or ">"; anything else throws Failure before the table changes.
 void traiter_prec(Dico& dico, const std::vector<std::string>& left,
                   const std::vector<std::string>& right, std::string_view relation);
 

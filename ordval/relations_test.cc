@@ -54,8 +54,8 @@ std::string apply_model(std::initializer_list<const char*> lines) {
     scan_buffer buf{line};
     ePREC(
         pool,
-        [&](const std::vector<name_id>& l, const std::vector<name_id>& r, std::string_view rel) {
-          model::traiter_prec(dico, texts(l), texts(r), rel);
+        [&](const std::vector<name_id>& l, const std::vector<name_id>& r, relation_symbol rel) {
+          model::traiter_prec(dico, texts(l), texts(r), relation_text(rel));
         },
         buf);
   }
@@ -68,11 +68,11 @@ std::string apply_model(std::initializer_list<const char*> lines) {
 }
 
 TEST(TraiterPrec, WorkedExamples) {
-  struct Row {
+  struct row {
     std::initializer_list<const char*> lines;
     const char* table;
   };
-  const Row rows[] = {
+  const row rows[] = {
       {{"[a > b]"}, "a: (;b)"},
       {{"[a > b]", "[b > c]"}, "a: (;c b), b: (;c)"},
       {{"[a b > c d]"}, "a: (;d c), b: (;d c)"},
@@ -92,7 +92,7 @@ TEST(TraiterPrec, WorkedExamples) {
       {{"[a > b]", "[l > b]", "[b > c]"}, "a: (;c b), l: (;c b), b: (;c)"},
       {{"[a > b]", "[a > b]"}, "a: (;b)"},
   };
-  for (const Row& r : rows) {
+  for (const row& r : rows) {
     std::string lines;
     for (const char* l : r.lines) lines += std::string(l) + " ";
     EXPECT_EQ(apply(r.lines), r.table) << lines;

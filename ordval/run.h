@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <cstddef>
-#include <cstring>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,65 +12,48 @@
 #include "ordval/dico.h"
 #include "ordval/line_reader.h"
 #include "ordval/ordval.h"
+#include "ordval/report.h"  // line_error
 
 namespace ordval {
 
 // run_fds of the public header, reading in_fd through `reader` (the read seam of line_reader.h).
 int run_fds(int in_fd, int out_fd, int err_fd, read_fn reader);
 
-// A failed line: its number and its message as the report shows it, quotes included.
-struct line_error {
-  long long line_no;
-  std::string message;
-};
+// The messages of lines that fail to lex or to parse, as the report shows them, quotes included.
+inline constexpr std::string_view lexical_message = "\"Lexicographical error!\"";
+inline constexpr std::string_view syntax_message = "\"Syntactical error!\"";
 
-// Input ended before the end line.
-struct End_of_file {};
+// Input ended before the end line, after `lines_read` lines of the signature.
+struct End_of_file {
+  long long lines_read = 0;
+};
 
 // Checks the table after a line that parsed: the empty text when it passes, otherwise the
 // message (without enclosing quotes) for "=" not being strictly minimal, which wins, or for
 // the first operator in iteration order that lies below itself.
 std::string check_table(const Dico& dico);
 
-// The line loop: numbers, snapshots, parses and checks every line, rolling failing lines back,
-// until the end line, whose successors are never read. Appends one entry per failing line to
-// `errors` and returns it. Throws End_of_file when the input ends first, Sys_error on a read
-// error.
-std::vector<line_error> check_line(Dico& dico, line_reader& lines, std::vector<line_error> errors);
-
-// Where report output goes: a fixed buffer, handed to `flush` whenever it fills and at the end,
-// so that a report far larger than the table is never held whole.
-class report_out {
- public:
-  explicit report_out(std::function<void(std::string_view)> flush) : flush_(std::move(flush)) {}
-  report_out(const report_out&) = delete;
-  report_out& operator=(const report_out&) = delete;
-
-  void put(std::string_view bytes) {
-    if (bytes.size() > sizeof buf_ - used_) {
-      drain();
-      if (bytes.size() > sizeof buf_) return flush_(bytes);
-    }
-    std::memcpy(buf_ + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-  }
-  // Hands on everything put so far.
-  void drain() {
-    if (used_ > 0) flush_({buf_, used_});
-    used_ = 0;
-  }
-
- private:
-  std::function<void(std::string_view)> flush_;
-  std::size_t used_ = 0;
-  char buf_[1 << 16];
+// What the line loop leaves: one entry per failing line, in input order, and how many lines
+// it read, the end line included.
+struct checked_lines {
+  std::vector<line_error> errors;
+  long long lines_read = 0;
 };
 
-// check() with a run that may hold at most `limits`: beyond them it ends as out of memory.
-Outcome check(std::string_view input, const dico_limits& limits);
+// The line loop: numbers, snapshots, parses and checks every line, rolling failing lines back,
+// until the end line, whose successors are never read. Throws End_of_file when the input ends
+// first, Sys_error on a read error.
+checked_lines check_line(Dico& dico, line_reader& lines);
 
-// Writes the report line, line feed included, to `out` and drains it. Removes the binding of "="
-// from dico.main_dict first.
-void report(Dico& dico, const std::vector<line_error>& errors, report_out& out);
+// The line printed on the fatal path for an uncaught failure, given as its name with its
+// argument text (already formatted, parentheses included) when it has one.
+std::string fatal_line(std::string failure);
+
+// Writes all of `bytes` to `fd`, resuming after partial writes and interrupted calls; returns
+// errno, or 0 when everything was written.
+int write_all(int fd, std::string_view bytes);
+
+// check() with a run that may hold at most `limits`: beyond them it ends as out of memory.
+outcome check(std::string_view input, const dico_limits& limits);
 
 }  // namespace ordval

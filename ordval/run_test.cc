@@ -37,7 +37,7 @@ TEST(CheckTable, MinimalityWinsOverCycles) {
 }
 
 TEST(Check, ReportsAndRollsBack) {
-  const Outcome o = check("[a > b]\n[b > a]\n[= > a]\n[a > c] c\n[a # b]\n[]\n");
+  const outcome o = check("[a > b]\n[b > a]\n[= > a]\n[a > c] c\n[a # b]\n[]\n");
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
   EXPECT_EQ(o.out,
@@ -63,13 +63,13 @@ TEST(Check, TwoRunsInOneProcessAreIndependent) {
 
 TEST(Check, InputEndingBeforeTheEndLineIsFatal) {
   for (const char* input : {"", "[a > b]\n", "[]\r\n", "[a > b]"}) {
-    const Outcome o = check(input);
+    const outcome o = check(input);
     EXPECT_EQ(o.status, 2) << input;
     EXPECT_EQ(o.out, "") << input;
     EXPECT_EQ(o.err, "Fatal error: exception End_of_file\n") << input;
   }
   // A default view holds a null pointer: it is read as no bytes, never copied from.
-  const Outcome none = check(std::string_view{});
+  const outcome none = check(std::string_view{});
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.err, "Fatal error: exception End_of_file\n");
 }
@@ -88,7 +88,7 @@ TEST(Check, ListsThatNothingHoldsAreGivenBack) {
   Dico dico;
   const std::string input = failing_lines_on_a_class(20000);
   line_reader lines(memory_source(input));
-  const std::vector<line_error> errors = check_line(dico, lines, {});
+  const std::vector<line_error> errors = check_line(dico, lines).errors;
   EXPECT_EQ(errors.size(), 20000u);
   // The lines make some 4 million nodes in all, the table holds a few hundred; the garbage is
   // moved out once it reaches a million nodes or twice what is in use.
@@ -100,22 +100,22 @@ TEST(Check, ListsThatNothingHoldsAreGivenBack) {
 // limit counts the nodes in use, not those made over the run.
 TEST(Check, RunsBeyondTheirLimitsEndAsOutOfMemory) {
   const std::string fatal = "Fatal error: exception Out_of_memory\n";
-  struct Row {
+  struct row {
     std::string input;
     dico_limits limits;
     bool fits;
   };
   const std::string chain = "[a > b]\n[b > c]\n[c > d]\n[d > e]\n[]\n";
   const std::string failing = failing_lines_on_a_class(10000);
-  const Row rows[] = {
+  const row rows[] = {
       {chain, {.names = 6, .list_nodes = 1000}, true},  // a to e, and ">"
       {chain, {.names = 5, .list_nodes = 1000}, false},
       {chain, {.names = 6, .list_nodes = 8}, false},
       {failing, {.names = 1000, .list_nodes = std::size_t{3} << 19}, true},
       {failing, {.names = 1000, .list_nodes = 80}, false},
   };
-  for (const Row& r : rows) {
-    const Outcome o = check(r.input, r.limits);
+  for (const row& r : rows) {
+    const outcome o = check(r.input, r.limits);
     if (r.fits) {
       EXPECT_EQ(o.status, 0);
       EXPECT_EQ(o.out, check(r.input).out);
@@ -168,7 +168,7 @@ TEST(RunFds, StreamsALargeReportAndReportsWriteErrors) {
   for (int i = 1; i < 300; ++i)
     input += "[c" + std::to_string(i) + " > c" + std::to_string(i + 1) + "]\n";
   input += "[]\n";
-  const Outcome expected = check(input);
+  const outcome expected = check(input);
   ASSERT_EQ(expected.status, 0);
   ASSERT_GT(expected.out.size(), 4u << 16);
   const std::string n(70000, 'n');

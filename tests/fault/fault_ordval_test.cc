@@ -43,7 +43,7 @@ TEST(ByteClasses, EveryByteWhereATokenBeginsAndInsideAName) {
            [](unsigned c) { return no_token_starts_at(c); }},
       },
       [](const std::string& input, bool is_lexical) {
-        const ordval::Outcome o = ordval::check(input);
+        const ordval::outcome o = ordval::check(input);
         ASSERT_EQ(o.status, 0) << o.err;
         if (is_lexical) {
           EXPECT_EQ(o.out, lexical_on_line_0);
@@ -68,7 +68,7 @@ TEST(ByteClasses, NulBytesAnywhereOnALine) {
       {test_support::literal_bytes("[]\n\0\0\0"), "{ {} {} }\n"},
   };
   for (const auto& c : cases) {
-    const ordval::Outcome o = ordval::check(c.input);
+    const ordval::outcome o = ordval::check(c.input);
     EXPECT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.out, c.report) << c.input.size() << " bytes";
   }

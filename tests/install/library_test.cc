@@ -23,28 +23,28 @@
 
 namespace {
 
-struct Answer {
+struct library_answer {
   int status;
   std::string out;
   std::string err;
-  bool operator==(const Answer&) const = default;
+  bool operator==(const library_answer&) const = default;
 };
 
-void PrintTo(const Answer& a, std::ostream* os) {
+void PrintTo(const library_answer& a, std::ostream* os) {
   *os << "status " << a.status << ", out " << testing::PrintToString(a.out) << ", err "
       << testing::PrintToString(a.err);
 }
 
-struct Case {
+struct library_case {
   bool ordval;  // else seqval
   std::string input;
   std::string expected_out;  // from the example's .out file; empty when there is none
   bool has_expected;
 };
 
-Answer run(const Case& c) {
+library_answer run(const library_case& c) {
   if (c.ordval) {
-    ordval::Outcome o = ordval::check(c.input);
+    ordval::outcome o = ordval::check(c.input);
     return {o.status, o.out, o.err};
   }
   seqval::outcome o = seqval::check(c.input);
@@ -58,8 +58,8 @@ std::string slurp(const std::filesystem::path& p) {
 
 // Every example with its expected answer, and inputs large enough that checks in different
 // threads overlap, with the fatal path of ordval among them.
-std::vector<Case> cases() {
-  std::vector<Case> all;
+std::vector<library_case> cases() {
+  std::vector<library_case> all;
   for (const char* program : {"ordval", "seqval"}) {
     std::vector<std::filesystem::path> inputs;
     for (const auto& e :
@@ -86,7 +86,7 @@ std::vector<Case> cases() {
 }
 
 // What the program itself answers to `c`, run on a file as standard input.
-Answer program_answer(const Case& c) {
+library_answer program_answer(const library_case& c) {
   char dir_template[] = "/tmp/library_test.XXXXXX";
   const char* dir = mkdtemp(dir_template);
   if (dir == nullptr) return {-1, "mkdtemp failed", ""};
@@ -96,7 +96,7 @@ Answer program_answer(const Case& c) {
                               (d / "in").string() + " > " + (d / "out").string() + " 2> " +
                               (d / "err").string();
   const int w = std::system(command.c_str());
-  Answer a{WIFEXITED(w) ? WEXITSTATUS(w) : -1, slurp(d / "out"), slurp(d / "err")};
+  library_answer a{WIFEXITED(w) ? WEXITSTATUS(w) : -1, slurp(d / "out"), slurp(d / "err")};
   std::filesystem::remove_all(d);
   return a;
 }
@@ -104,8 +104,8 @@ Answer program_answer(const Case& c) {
 TEST(Library, AnswersAreTheProgramsAnswers) {
   int examples = 0;
   std::set<int> statuses;
-  for (const Case& c : cases()) {
-    const Answer a = run(c);
+  for (const library_case& c : cases()) {
+    const library_answer a = run(c);
     EXPECT_EQ(a, program_answer(c)) << c.input;
     if (c.has_expected) {
       EXPECT_EQ(a.out, c.expected_out) << c.input;
@@ -119,33 +119,33 @@ TEST(Library, AnswersAreTheProgramsAnswers) {
 }
 
 TEST(Library, ChecksOneAfterAnotherAreIndependent) {
-  const std::vector<Case> all = cases();
-  std::vector<Answer> first;
-  for (const Case& c : all) first.push_back(run(c));
+  const std::vector<library_case> all = cases();
+  std::vector<library_answer> first;
+  for (const library_case& c : all) first.push_back(run(c));
   // Again, in the reverse order, so that every check follows other ones than before, among them
   // failed ones and fatal ones.
   for (std::size_t i = all.size(); i-- > 0;) EXPECT_EQ(run(all[i]), first[i]) << all[i].input;
 }
 
 TEST(Library, ChecksInParallelThreadsGiveTheSameAnswers) {
-  const std::vector<Case> all = cases();
-  std::vector<Answer> expected;
-  for (const Case& c : all) expected.push_back(run(c));
+  const std::vector<library_case> all = cases();
+  std::vector<library_answer> expected;
+  for (const library_case& c : all) expected.push_back(run(c));
 
-  constexpr int kThreads = 4;
-  constexpr int kRounds = 10;
+  constexpr int thread_count = 4;
+  constexpr int rounds = 10;
   // Every answer a thread got, in the order it asked: compared with the one-thread answers once
   // all threads are done, so that a difference names its input.
-  std::vector<std::vector<std::size_t>> asked(kThreads);
-  std::vector<std::vector<Answer>> got(kThreads);
+  std::vector<std::vector<std::size_t>> asked(thread_count);
+  std::vector<std::vector<library_answer>> got(thread_count);
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) {
+  for (int t = 0; t < thread_count; ++t) {
     threads.emplace_back([&, t] {
       // Each thread starts at another input, so that different inputs run at the same time.
-      for (int round = 0; round < kRounds; ++round) {
+      for (int round = 0; round < rounds; ++round) {
         for (std::size_t k = 0; k < all.size(); ++k) {
           const std::size_t i =
-              (k + static_cast<std::size_t>(t) * all.size() / kThreads) % all.size();
+              (k + static_cast<std::size_t>(t) * all.size() / thread_count) % all.size();
           asked[t].push_back(i);
           got[t].push_back(run(all[i]));
         }
@@ -153,13 +153,13 @@ TEST(Library, ChecksInParallelThreadsGiveTheSameAnswers) {
     });
   }
   for (std::thread& th : threads) th.join();
-  for (int t = 0; t < kThreads; ++t)
+  for (int t = 0; t < thread_count; ++t)
     for (std::size_t n = 0; n < got[t].size(); ++n)
       EXPECT_EQ(got[t][n], expected[asked[t][n]]) << "thread " << t << ": " << all[asked[t][n]].input;
 }
 
 // The answer of run_fds on a pipe holding `input`, read back from another pipe.
-Answer run_on_pipes(const Case& c) {
+library_answer run_on_pipes(const library_case& c) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {-1, "pipe failed", ""};
   // A writer thread, since the input may be larger than a pipe holds.
@@ -172,7 +172,7 @@ Answer run_on_pipes(const Case& c) {
     }
     close(in[1]);
   });
-  Answer a;
+  library_answer a;
   std::thread reader([&] {
     char buf[4096];
     for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
@@ -197,9 +197,9 @@ Answer run_on_pipes(const Case& c) {
 
 TEST(Library, RunFdsInTwoThreadsMatchesCheck) {
   std::signal(SIGPIPE, SIG_IGN);
-  const std::vector<Case> all = cases();
-  std::vector<Answer> expected;
-  for (const Case& c : all) expected.push_back(run(c));
+  const std::vector<library_case> all = cases();
+  std::vector<library_answer> expected;
+  for (const library_case& c : all) expected.push_back(run(c));
   std::atomic<int> mismatches{0};
   auto work = [&](bool reverse) {
     for (std::size_t k = 0; k < all.size(); ++k) {
