@@ -34,12 +34,25 @@ struct lcg {
 // integers.
 void mixed_term(std::string& t, lcg& r, int depth) {
   switch (depth > 2 ? r.next(3) : r.next(8)) {
-    case 0: t += "x" + std::to_string(r.next(50)); break;
-    case 1: t += std::to_string(r.next(1000)); break;
-    case 2: t += "c" + std::to_string(r.next(20)); break;
-    case 3: t += "-"; mixed_term(t, r, 3); break;
-    case 4: t += "~Y" + std::to_string(r.next(9)); break;
-    case 5: t += "a" + std::to_string(r.next(9)) + "%'"; break;
+    case 0:
+      t += "x" + std::to_string(r.next(50));
+      break;
+    case 1:
+      t += std::to_string(r.next(1000));
+      break;
+    case 2:
+      t += "c" + std::to_string(r.next(20));
+      break;
+    case 3:
+      t += "-";
+      mixed_term(t, r, 3);
+      break;
+    case 4:
+      t += "~Y" + std::to_string(r.next(9));
+      break;
+    case 5:
+      t += "a" + std::to_string(r.next(9)) + "%'";
+      break;
     case 6: {
       // An infix chain holds one operator; a parenthesised chain may be one of its operands.
       const char* op = r.next(2) ? "+" : "*";
@@ -111,8 +124,7 @@ void ordval_shapes() {
   for (int k : {1, 2}) {
     const std::string s = "_" + std::to_string(k) + ".in";
     const int n = 1000 * k, m = 500 * k, c = 600 * k;
-    write("ordval_class_line" + s,
-          [&](std::string& t) { t = "[a =" + names("g", n) + "]\n[]\n"; });
+    write("ordval_class_line" + s, [&](std::string& t) { t = "[a =" + names("g", n) + "]\n[]\n"; });
     write("ordval_class_lines" + s, [&](std::string& t) {
       for (int i = 0; i < n; ++i)
         t += "[g" + std::to_string(i) + " = g" + std::to_string(i + 1) + "]\n";
@@ -190,8 +202,10 @@ std::string variable(lcg& r, unsigned& fresh) {
 // and prefixed operands, around variables and long names.
 void deep_term(std::string& t, lcg& r, unsigned& fresh, int depth) {
   if (depth == 0) {
-    if (r.next(2)) t += variable(r, fresh);
-    else t += long_name(r, 'c');
+    if (r.next(2))
+      t += variable(r, fresh);
+    else
+      t += long_name(r, 'c');
     return;
   }
   switch (r.next(4)) {
@@ -299,13 +313,14 @@ int main(int argc, char** argv) {
     const int ops = 2000 * k;
     for (bool down : {true, false})
       for (bool eq : {false, true}) {
-        const std::string name = std::string("ordval_chain_") + (down ? "down" : "up") +
-                                 (eq ? "_eq_" : "_") + s + ".in";
+        const std::string name =
+            std::string("ordval_chain_") + (down ? "down" : "up") + (eq ? "_eq_" : "_") + s + ".in";
         write(name, [&](std::string& t) {
           for (int j = 1; j < ops; ++j) {
             const int i = down ? j : ops - j;
             t += "[a" + std::to_string(i) + " > a" + std::to_string(i + 1) + "]\n";
-            if (eq && i % 4 == 0) t += "[a" + std::to_string(i) + " = b" + std::to_string(i) + "]\n";
+            if (eq && i % 4 == 0)
+              t += "[a" + std::to_string(i) + " = b" + std::to_string(i) + "]\n";
           }
           t += "[]\n";
         });

@@ -17,9 +17,9 @@ namespace fuzz {
 // keeps the input as a crash.
 [[noreturn]] void fail(const char* property, std::string_view input, std::string_view detail);
 
-#define FUZZ_CHECK(cond, input, detail)                     \
-  do {                                                      \
-    if (!(cond)) ::fuzz::fail(#cond, (input), (detail));    \
+#define FUZZ_CHECK(cond, input, detail)                  \
+  do {                                                   \
+    if (!(cond)) ::fuzz::fail(#cond, (input), (detail)); \
   } while (0)
 
 // What a run over file descriptors produced.

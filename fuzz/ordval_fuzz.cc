@@ -45,8 +45,19 @@ const std::string cycle_tail = "\\\"\"";
 bool never_starts_token(unsigned char c) {
   if (c <= 0x08 || (c >= 0x0b && c <= 0x1f) || c >= 0x7f) return true;
   switch (c) {
-    case '"': case '#': case '$': case ':': case ';': case '\\': case '_':
-    case 'X': case 'Y': case 'Z': case 'x': case 'y': case 'z':
+    case '"':
+    case '#':
+    case '$':
+    case ':':
+    case ';':
+    case '\\':
+    case '_':
+    case 'X':
+    case 'Y':
+    case 'Z':
+    case 'x':
+    case 'y':
+    case 'z':
       return true;
     default:
       return false;
@@ -59,7 +70,9 @@ bool starts_name(char c) { return (c >= 'A' && c <= 'W') || (c >= 'a' && c <= 'w
 bool continues_name(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '_';
 }
-bool is_symbol(char c) { return std::string_view("!%&'*+-./?@^`|~").find(c) != std::string_view::npos; }
+bool is_symbol(char c) {
+  return std::string_view("!%&'*+-./?@^`|~").find(c) != std::string_view::npos;
+}
 bool is_relation(char c) { return c == '<' || c == '=' || c == '>'; }
 
 std::vector<std::string_view> split_lines(std::string_view input) {
@@ -131,7 +144,8 @@ class report_reader {
   }
   void expect(std::string_view lit) {
     const bool found = take(lit);
-    FUZZ_CHECK(found, input_, std::string(s_.substr(0, i_)) + " <here> " + std::string(s_.substr(i_)));
+    FUZZ_CHECK(found, input_,
+               std::string(s_.substr(0, i_)) + " <here> " + std::string(s_.substr(i_)));
   }
   char peek() const { return i_ < s_.size() ? s_[i_] : '\0'; }
 
@@ -214,8 +228,10 @@ void check_line_classes(std::string_view input, const std::vector<std::string_vi
       continue;
     }
     const unsigned char c = static_cast<unsigned char>(line[first]);
-    if (never_starts_token(c)) FUZZ_CHECK(got == lexical_message, input, detail);
-    else if (c != '[') FUZZ_CHECK(got == syntax_message, input, detail);
+    if (never_starts_token(c))
+      FUZZ_CHECK(got == lexical_message, input, detail);
+    else if (c != '[')
+      FUZZ_CHECK(got == syntax_message, input, detail);
     bool clean = true;
     for (char b : line) clean = clean && !never_starts_token(static_cast<unsigned char>(b));
     if (clean) FUZZ_CHECK(got != lexical_message, input, detail);
@@ -240,7 +256,8 @@ void check_table(std::string_view input, const parsed_report& r) {
       FUZZ_CHECK(!holds(e.lower, q), input, what + " has " + q + " equivalent and below");
       const auto other = bound.find(q);
       FUZZ_CHECK(other != bound.end(), input, what + ": equivalent " + q + " unbound");
-      std::set<std::string> mine = as_set(e.equivalents), theirs = as_set(other->second.equivalents);
+      std::set<std::string> mine = as_set(e.equivalents),
+                            theirs = as_set(other->second.equivalents);
       mine.insert(name);
       theirs.insert(q);
       FUZZ_CHECK(mine == theirs, input, what + ": class differs from that of " + q);

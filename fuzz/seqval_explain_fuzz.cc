@@ -24,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const seqval::outcome o = seqval::check(input);
   const seqval::clause_result r = seqval::check_clause(input);
   FUZZ_CHECK(r.text == o.out, input, r.text + " | " + o.out);
-  const seqval::clause_kind kind = o.out == "Lexicographical error!"
-                                       ? seqval::clause_kind::lexical_error
-                                   : o.out == "Syntactical error!" ? seqval::clause_kind::syntax_error
-                                                                   : seqval::clause_kind::accepted;
+  const seqval::clause_kind kind =
+      o.out == "Lexicographical error!" ? seqval::clause_kind::lexical_error
+      : o.out == "Syntactical error!"   ? seqval::clause_kind::syntax_error
+                                        : seqval::clause_kind::accepted;
   FUZZ_CHECK(r.kind == kind, input, r.text);
   FUZZ_CHECK(r.consumed <= size, input, std::to_string(r.consumed));
   FUZZ_CHECK(r.consumed == size || (r.consumed > 0 && input[r.consumed - 1] == '\n'), input,

@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::size_t first = 0;
   while (first < input.size() && (input[first] == ' ' || input[first] == '\t')) ++first;
-  if (first == input.size() || input[first] == '\n') FUZZ_CHECK(o.out == syntax_message, input, o.out);
+  if (first == input.size() || input[first] == '\n')
+    FUZZ_CHECK(o.out == syntax_message, input, o.out);
   else if (fuzz::seqval_never_starts_token(static_cast<unsigned char>(input[first])))
     FUZZ_CHECK(o.out == lexical_message, input, o.out);
   bool clean = true;
@@ -125,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (o.out == lexical_message || o.out == syntax_message) return 0;
   check_canonical(input, o.out);
   const seqval::outcome again = seqval::check(o.out);
-  FUZZ_CHECK(again.status == 0 && again.out == o.out, input, o.out + " fed back gives " + again.out);
+  FUZZ_CHECK(again.status == 0 && again.out == o.out, input,
+             o.out + " fed back gives " + again.out);
   const std::string other = respelled(o.out);
   const seqval::outcome spelled = seqval::check(other);
   FUZZ_CHECK(spelled.status == 0 && spelled.out == o.out, input,

@@ -86,10 +86,14 @@ options parse_options(int argc, const char* const* argv) {
   options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (a == "--help") o.help = true;
-    else if (a == "--version") o.version = true;
-    else if (a == "--explain") o.explain = true;
-    else if (a == "--each") o.each = true;
+    if (a == "--help")
+      o.help = true;
+    else if (a == "--version")
+      o.version = true;
+    else if (a == "--explain")
+      o.explain = true;
+    else if (a == "--each")
+      o.each = true;
     else {
       o.unknown = std::string(a);
       break;

@@ -49,9 +49,9 @@ TEST(Program, UnknownArgumentIsNamedWithStatus2) {
   EXPECT_EQ(r.err.find('\n'), r.err.size() - 1);  // one line
 }
 
-const std::vector<std::string> signatures = {
-    "[a > b]\n[b > a]\n[]\n", "[]\n", "[a\n[x]\n\n[ ]\n", "[-> > a]\n[= > a]\n[a = =]\n[]\n",
-    "[c > d]\n[a b > c]\n[d = a]\n[]\n"};
+const std::vector<std::string> signatures = {"[a > b]\n[b > a]\n[]\n", "[]\n", "[a\n[x]\n\n[ ]\n",
+                                             "[-> > a]\n[= > a]\n[a = =]\n[]\n",
+                                             "[c > d]\n[a b > c]\n[d = a]\n[]\n"};
 
 // Each report of a batch is the report of its signature alone, tables kept apart.
 TEST(Program, EachReportsEverySignatureAsAloneRun) {
@@ -108,8 +108,8 @@ TEST(Program, EachStopsAtTheEndOfInputBetweenSignatures) {
 // the program reads again.
 TEST(Program, EachWritesAReportBeforeReadingAgain) {
   // One signature per read, as a caller would write them.
-  test_support::expect_answer_before_next_read<options>(run_checks, "[]\n[]\n", 3,
-                                                         "{ {} {} }\n", "{ {} {} }\n");
+  test_support::expect_answer_before_next_read<options>(run_checks, "[]\n[]\n", 3, "{ {} {} }\n",
+                                                        "{ {} {} }\n");
 }
 
 TEST(Program, ReadFailureIsFatalAndExplained) {

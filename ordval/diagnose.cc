@@ -72,16 +72,45 @@ lexed_line lex_line(std::string_view s) {
     ++i;
     prec_kind k;
     switch (c) {
-      case '!': case '%': case '&': case '\'': case '*': case '+': case '-': case '.':
-      case '/': case '?': case '@': case '^': case '`': case '|': case '~':
+      case '!':
+      case '%':
+      case '&':
+      case '\'':
+      case '*':
+      case '+':
+      case '-':
+      case '.':
+      case '/':
+      case '?':
+      case '@':
+      case '^':
+      case '`':
+      case '|':
+      case '~':
         k = prec_kind::OP;
         break;
-      case '<': case '=': case '>': k = prec_kind::OPR; break;
-      case '(': case '{': k = prec_kind::L_PAR; break;
-      case ')': case '}': k = prec_kind::R_PAR; break;
-      case '[': k = prec_kind::L_CRO; break;
-      case ']': k = prec_kind::R_CRO; break;
-      case ',': k = prec_kind::COMMA; break;
+      case '<':
+      case '=':
+      case '>':
+        k = prec_kind::OPR;
+        break;
+      case '(':
+      case '{':
+        k = prec_kind::L_PAR;
+        break;
+      case ')':
+      case '}':
+        k = prec_kind::R_PAR;
+        break;
+      case '[':
+        k = prec_kind::L_CRO;
+        break;
+      case ']':
+        k = prec_kind::R_CRO;
+        break;
+      case ',':
+        k = prec_kind::COMMA;
+        break;
       default:
         out.bad_byte = start;
         return out;
@@ -106,7 +135,8 @@ std::string lexical_reason(unsigned char c) {
     return "a carriage return (0x0D) begins no token: the line ends in CR LF; save the text "
            "with LF line ends";
   if (c >= 0x80)
-    return "byte " + hex_byte(c) + " begins no token: only ASCII text (bytes up to 0x7F) can be read";
+    return "byte " + hex_byte(c) +
+           " begins no token: only ASCII text (bytes up to 0x7F) can be read";
   if (c < 0x20 || c == 0x7F) return "control character " + hex_byte(c) + " begins no token";
   return std::string("'") + static_cast<char>(c) + "' begins no token";
 }
@@ -148,8 +178,8 @@ std::string syntax_reason(std::string_view line, const std::vector<located_token
   const bool name = admits(std::string(prefix) + " a");
   // A relation symbol may stand as a name in a group; it is listed apart only where it can
   // relate two elements.
-  const bool relation = admits(std::string(prefix) + " >") &&
-                        (!name || admits(std::string(prefix) + " > a"));
+  const bool relation =
+      admits(std::string(prefix) + " >") && (!name || admits(std::string(prefix) + " > a"));
   std::vector<std::string> expected;
   if (name) expected.push_back("a name");
   if (relation) expected.push_back("a relation symbol");
@@ -170,22 +200,27 @@ class fact_graph {
   bool add_line(std::string_view line) {
     scan_buffer buf{line};
     try {
-      ePREC(names_,
-            [&](const std::vector<name_id>& left, const std::vector<name_id>& right,
-                relation_symbol relation) {
-              for (name_id x : left)
-                for (name_id y : right) {
-                  switch (relation) {
-                    case relation_symbol::below: add(y, x, '>'); break;
-                    case relation_symbol::above: add(x, y, '>'); break;
-                    case relation_symbol::equivalent:
-                      add(x, y, '=');
-                      add(y, x, '=');
-                      break;
-                  }
+      ePREC(
+          names_,
+          [&](const std::vector<name_id>& left, const std::vector<name_id>& right,
+              relation_symbol relation) {
+            for (name_id x : left)
+              for (name_id y : right) {
+                switch (relation) {
+                  case relation_symbol::below:
+                    add(y, x, '>');
+                    break;
+                  case relation_symbol::above:
+                    add(x, y, '>');
+                    break;
+                  case relation_symbol::equivalent:
+                    add(x, y, '=');
+                    add(y, x, '=');
+                    break;
                 }
-            },
-            buf);
+              }
+          },
+          buf);
       return true;
     } catch (const Prec_Lex_Error&) {
     } catch (const Parse_error&) {
@@ -294,9 +329,8 @@ void explain_table_failure(line_outcome& o, std::string_view line, fact_graph& f
     }
     if (path.empty()) path = std::string(name) + " > ... > " + std::string(name);
     o.reason = "this line closes the cycle " + path + "; an operator cannot lie below itself";
-    o.column = first_column_naming(lexed.tokens, on_cycle.empty() ? std::vector<std::string>{
-                                                                        std::string(name)}
-                                                                  : on_cycle);
+    o.column = first_column_naming(
+        lexed.tokens, on_cycle.empty() ? std::vector<std::string>{std::string(name)} : on_cycle);
   }
   facts.forget(mark);
 }

@@ -64,7 +64,7 @@ TEST(CheckSignature, TheArrowIsOneName) {
 }
 
 struct line_case {
-  const char* input;     // a failing first line, then the end line
+  const char* input;  // a failing first line, then the end line
   line_kind kind;
   std::size_t column;
   const char* reason_part;

@@ -15,8 +15,21 @@ bool continues_name(unsigned char c) {
 
 bool is_symbol(unsigned char c) {
   switch (c) {
-    case '!': case '%': case '&': case '\'': case '*': case '+': case '-': case '.':
-    case '/': case '?': case '@': case '^': case '`': case '|': case '~':
+    case '!':
+    case '%':
+    case '&':
+    case '\'':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case '/':
+    case '?':
+    case '@':
+    case '^':
+    case '`':
+    case '|':
+    case '~':
       return true;
     default:
       return false;
@@ -27,9 +40,12 @@ bool is_symbol(unsigned char c) {
 
 std::string_view relation_text(relation_symbol relation) {
   switch (relation) {
-    case relation_symbol::below: return "<";
-    case relation_symbol::equivalent: return "=";
-    case relation_symbol::above: break;
+    case relation_symbol::below:
+      return "<";
+    case relation_symbol::equivalent:
+      return "=";
+    case relation_symbol::above:
+      break;
   }
   return ">";
 }
@@ -57,14 +73,24 @@ prec_token token_prec(scan_buffer& buf) {
   ++i;
   if (is_symbol(c)) return {prec_kind::OP, std::string(1, static_cast<char>(c))};
   switch (c) {
-    case '<': return {prec_kind::OPR, "<", relation_symbol::below};
-    case '=': return {prec_kind::OPR, "=", relation_symbol::equivalent};
-    case '>': return {prec_kind::OPR, ">", relation_symbol::above};
-    case '(': case '{': return {prec_kind::L_PAR, {}};
-    case ')': case '}': return {prec_kind::R_PAR, {}};
-    case '[': return {prec_kind::L_CRO, {}};
-    case ']': return {prec_kind::R_CRO, {}};
-    case ',': return {prec_kind::COMMA, {}};
+    case '<':
+      return {prec_kind::OPR, "<", relation_symbol::below};
+    case '=':
+      return {prec_kind::OPR, "=", relation_symbol::equivalent};
+    case '>':
+      return {prec_kind::OPR, ">", relation_symbol::above};
+    case '(':
+    case '{':
+      return {prec_kind::L_PAR, {}};
+    case ')':
+    case '}':
+      return {prec_kind::R_PAR, {}};
+    case '[':
+      return {prec_kind::L_CRO, {}};
+    case ']':
+      return {prec_kind::R_CRO, {}};
+    case ',':
+      return {prec_kind::COMMA, {}};
     default:
       i = start;
       throw Prec_Lex_Error{};

@@ -22,14 +22,30 @@ std::vector<std::string> lex(std::string_view line) {
       return out;
     }
     switch (t.kind) {
-      case prec_kind::OP: out.push_back("OP:" + t.text); break;
-      case prec_kind::OPR: out.push_back("OPR:" + t.text); break;
-      case prec_kind::L_PAR: out.push_back("("); break;
-      case prec_kind::R_PAR: out.push_back(")"); break;
-      case prec_kind::L_CRO: out.push_back("["); break;
-      case prec_kind::R_CRO: out.push_back("]"); break;
-      case prec_kind::COMMA: out.push_back(","); break;
-      case prec_kind::EOL: out.push_back("EOL"); return out;
+      case prec_kind::OP:
+        out.push_back("OP:" + t.text);
+        break;
+      case prec_kind::OPR:
+        out.push_back("OPR:" + t.text);
+        break;
+      case prec_kind::L_PAR:
+        out.push_back("(");
+        break;
+      case prec_kind::R_PAR:
+        out.push_back(")");
+        break;
+      case prec_kind::L_CRO:
+        out.push_back("[");
+        break;
+      case prec_kind::R_CRO:
+        out.push_back("]");
+        break;
+      case prec_kind::COMMA:
+        out.push_back(",");
+        break;
+      case prec_kind::EOL:
+        out.push_back("EOL");
+        return out;
     }
   }
 }
@@ -53,8 +69,9 @@ TEST(TokenPrec, LongestMatchAndPriority) {
       {"!!", {"OP:!", "OP:!", "EOL"}},
       {"{a)(b}", {"(", "OP:a", ")", "(", "OP:b", ")", "EOL"}},
       {"aXyz_9Z w", {"OP:aXyz_9Z", "OP:w", "EOL"}},
-      {"!%&'*+-./?@^`|~", {"OP:!", "OP:%", "OP:&", "OP:'", "OP:*", "OP:+", "OP:-", "OP:.",
-                           "OP:/", "OP:?", "OP:@", "OP:^", "OP:`", "OP:|", "OP:~", "EOL"}},
+      {"!%&'*+-./?@^`|~",
+       {"OP:!", "OP:%", "OP:&", "OP:'", "OP:*", "OP:+", "OP:-", "OP:.", "OP:/", "OP:?", "OP:@",
+        "OP:^", "OP:`", "OP:|", "OP:~", "EOL"}},
       {"a,b", {"OP:a", ",", "OP:b", "EOL"}},
       // A byte that begins no token ends the token before it and fails on the next call.
       {"ab#", {"OP:ab", "LEX"}},
@@ -76,7 +93,8 @@ TEST(TokenPrec, EveryByteStartsTheExpectedRule) {
     const char c = static_cast<char>(b);
     std::string line(1, c);
     const std::vector<std::string> got = lex(line);
-    const bool expect_error = b < 0x20 ? b != '\t' : (b >= 0x7f || errors.find(c) != std::string::npos);
+    const bool expect_error =
+        b < 0x20 ? b != '\t' : (b >= 0x7f || errors.find(c) != std::string::npos);
     if (expect_error)
       EXPECT_EQ(got, std::vector<std::string>{"LEX"}) << "byte " << b;
     else

@@ -7,7 +7,6 @@
 
 namespace ordval::model {
 
-
 const shared_names& empty_list() {
   static const shared_names empty = std::make_shared<const std::vector<std::string>>();
   return empty;
@@ -81,7 +80,6 @@ void transf_dict(const op_table& src, op_table& dst) {
   dst.clear();
   src.iter([&](const std::string& name, const prec_entry& e) { dst.add(name, e); });
 }
-
 
 namespace {
 
@@ -174,7 +172,6 @@ void traiter_prec(Dico& dico, const std::vector<std::string>& left,
     throw std::logic_error("traiter_prec: Erreur impossible !");
   }
 }
-
 
 namespace {
 

@@ -91,8 +91,6 @@ struct Dico {
   long long line_no = -1;
 };
 
-
-
 // A new list: l2, followed by the elements of l1 that it does not hold yet, in the order of
 // l1, each appended at most once.
 shared_names my_union(const std::vector<std::string>& l1, const std::vector<std::string>& l2);
@@ -112,7 +110,6 @@ void add_prec_eq(Dico& dico, const std::string& x, const std::string& y);
 // the table changes.
 void traiter_prec(Dico& dico, const std::vector<std::string>& left,
                   const std::vector<std::string>& right, std::string_view relation);
-
 
 // The report that a whole run over `input` writes, or "" when the input ends before the end line.
 std::string report(std::string_view input);

@@ -67,8 +67,8 @@ class declarations {
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
 
   std::string name() {
-    static const char* const names[] = {"a", "b", "c", "d", "l", "w", "=", "ab", "e1", "-",
-                                         "->", "007", "s", "n", "m"};
+    static const char* const names[] = {"a",  "b", "c",  "d",   "l", "w", "=", "ab",
+                                        "e1", "-", "->", "007", "s", "n", "m"};
     if (pick(6) == 0) return "f" + std::to_string(pick(120));
     return names[pick(sizeof names / sizeof *names)];
   }
@@ -129,11 +129,16 @@ class declarations {
     const char f = families[pick(3)], g = families[pick(3)];
     const std::string tail = pick(6) == 0 ? " ]" : pick(6) == 0 ? " #" : "";
     switch (pick(7)) {
-      case 0: return "[" + member(f) + " =" + members(f, 5 + pick(30)) + "]" + tail;
-      case 1: return "[" + member(f) + " = " + member(g) + "]" + tail;
-      case 2: return "[" + member(f) + " >" + members(g, 3 + pick(20)) + "]" + tail;
-      case 3: return "[" + member(f) + " <" + members(g, 3 + pick(20)) + "]" + tail;
-      case 4: return "[" + members(f, 1 + pick(6)) + " >" + members(g, 1 + pick(6)) + "]" + tail;
+      case 0:
+        return "[" + member(f) + " =" + members(f, 5 + pick(30)) + "]" + tail;
+      case 1:
+        return "[" + member(f) + " = " + member(g) + "]" + tail;
+      case 2:
+        return "[" + member(f) + " >" + members(g, 3 + pick(20)) + "]" + tail;
+      case 3:
+        return "[" + member(f) + " <" + members(g, 3 + pick(20)) + "]" + tail;
+      case 4:
+        return "[" + members(f, 1 + pick(6)) + " >" + members(g, 1 + pick(6)) + "]" + tail;
       case 5: {  // a short chain, often closing a cycle through what is there
         std::string l = "[" + member(f);
         for (int n = 2 + pick(5); n > 0; --n)
@@ -148,16 +153,20 @@ class declarations {
   std::string line() {
     if (shapes_ && pick(3) == 0) return shaped_line();
     switch (pick(20)) {
-      case 0: return "[" + chain(0) + "] c";  // applied, then a syntax error
-      case 1: return "[" + chain(0) + " #]";  // a lexical error
-      case 2: return "";
+      case 0:
+        return "[" + chain(0) + "] c";  // applied, then a syntax error
+      case 1:
+        return "[" + chain(0) + " #]";  // a lexical error
+      case 2:
+        return "";
       case 3:
       case 4: {  // many new names at once, so the table grows, sometimes inside a failing line
         std::string l = "[";
         for (int n = 20 + pick(60); n > 0; --n) l += "g" + std::to_string(next_++) + " ";
         return l + "> " + plain() + "]" + (pick(2) ? " c" : "");
       }
-      default: return "[" + chain(0) + "]";
+      default:
+        return "[" + chain(0) + "]";
     }
   }
 

@@ -44,7 +44,7 @@ ORDVAL_API const char* version();
 enum class line_kind { accepted, end, lexical_error, syntax_error, not_minimal, cycle };
 
 struct line_outcome {
-  long long line_no = 0;   // from 0, as in the report
+  long long line_no = 0;  // from 0, as in the report
   line_kind kind = line_kind::accepted;
   std::size_t column = 0;  // errors: column from 1, in bytes, of the offending byte or token
   std::string message;     // failed lines: the message as the report shows it, quotes included

@@ -35,9 +35,9 @@ typedef struct ordval_result ordval_result;
 
 /* Whether the signature was read up to its end line. */
 typedef enum ordval_signature_kind {
-  ORDVAL_SIGNATURE_NONE = -1, /* no result */
+  ORDVAL_SIGNATURE_NONE = -1,    /* no result */
   ORDVAL_SIGNATURE_ACCEPTED = 0, /* read up to the end line: lines and table are set */
-  ORDVAL_SIGNATURE_FATAL = 1 /* the program would have ended on its fatal path: no table */
+  ORDVAL_SIGNATURE_FATAL = 1     /* the program would have ended on its fatal path: no table */
 } ordval_signature_kind;
 
 /* What became of one line. */
@@ -48,7 +48,7 @@ typedef enum ordval_line_kind {
   ORDVAL_LINE_LEXICAL_ERROR = 2,
   ORDVAL_LINE_SYNTAX_ERROR = 3,
   ORDVAL_LINE_NOT_MINIMAL = 4, /* the line put an operator below "=" or beside it */
-  ORDVAL_LINE_CYCLE = 5 /* the line put an operator below itself */
+  ORDVAL_LINE_CYCLE = 5        /* the line put an operator below itself */
 } ordval_line_kind;
 
 /* The version of the library, the same string as ORDVAL_VERSION of the headers it was built

@@ -14,9 +14,8 @@ struct Parse_error {};
 
 // Receives each relation of a line (left names, right names, relation symbol) as soon as the
 // grammar has recognised it.
-using relation_fn = std::function<void(const std::vector<name_id>& left,
-                                       const std::vector<name_id>& right,
-                                       relation_symbol relation)>;
+using relation_fn = std::function<void(
+    const std::vector<name_id>& left, const std::vector<name_id>& right, relation_symbol relation)>;
 
 // Parses one line, interning its names into `names` and handing each relation to `apply` as
 // soon as the element on its right is complete. Returns true for the end line "[]", false for

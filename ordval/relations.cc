@@ -295,10 +295,14 @@ void traiter_prec(Dico& dico, const std::vector<std::string>& left,
     return v;
   };
   relation_symbol symbol;
-  if (relation == "<") symbol = relation_symbol::below;
-  else if (relation == "=") symbol = relation_symbol::equivalent;
-  else if (relation == ">") symbol = relation_symbol::above;
-  else throw Failure{"traiter_prec: Erreur impossible !"};
+  if (relation == "<")
+    symbol = relation_symbol::below;
+  else if (relation == "=")
+    symbol = relation_symbol::equivalent;
+  else if (relation == ">")
+    symbol = relation_symbol::above;
+  else
+    throw Failure{"traiter_prec: Erreur impossible !"};
   traiter_prec(dico, ids(left), ids(right), symbol);
 }
 

@@ -61,8 +61,7 @@ std::string apply_model(std::initializer_list<const char*> lines) {
   }
   std::string s;
   dico.main_dict.iter([&](const std::string& name, const model::prec_entry& e) {
-    s += (s.empty() ? "" : ", ") + name + ": (" + join(*e.equivalents) + ";" + join(*e.lower) +
-         ")";
+    s += (s.empty() ? "" : ", ") + name + ": (" + join(*e.equivalents) + ";" + join(*e.lower) + ")";
   });
   return s;
 }

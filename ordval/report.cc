@@ -10,8 +10,8 @@ namespace {
 
 // Bindings printed together: the nodes of one list lie far apart in the arena, so walking a list
 // waits on memory at every step, and the lists of a batch are walked together, one step of each
-// in turn, so that their loads overlap. Each list gathers at most gathered_most names that way, into
-// room set aside before anything is written; the rest of a longer list is walked as it is
+// in turn, so that their loads overlap. Each list gathers at most gathered_most names that way,
+// into room set aside before anything is written; the rest of a longer list is walked as it is
 // written. Memory for the report thus stays fixed however long the lists are or however many
 // bindings share one.
 constexpr std::size_t batch_size = 32;

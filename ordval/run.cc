@@ -65,7 +65,8 @@ int write_all(int fd, std::string_view bytes) {
 std::string check_table(const Dico& dico) {
   const name_id eq = dico.names.lookup("=");
   if (eq != name_pool::no_name)
-    if (const prec_entry* e = dico.main_dict.find(eq); e && !e->empty()) return std::string(minimality_text);
+    if (const prec_entry* e = dico.main_dict.find(eq); e && !e->empty())
+      return std::string(minimality_text);
   // The table passed before the line, so the operators below themselves now are those that the
   // line put below themselves; the first of those in iteration order is the one named.
   bool found = false;
@@ -113,7 +114,8 @@ outcome check(std::string_view input, const dico_limits& limits) {
   line_reader lines(memory_source(input));
   std::string text;
   report_out out([&](std::string_view bytes) { text += bytes; });
-  outcome o = run(lines, out, [&] { text.clear(); }, limits);
+  outcome o = run(
+      lines, out, [&] { text.clear(); }, limits);
   if (o.status == 0) o.out = std::move(text);
   return o;
 }

@@ -1,9 +1,8 @@
 #include "ordval/run.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -52,8 +51,7 @@ TEST(Check, ReportsLongSharedListsWhole) {
   for (int i = 0; i < 5000; ++i) input += " n" + std::to_string(i);
   for (int i = 5000; i-- > 0;) names += " n" + std::to_string(i);
   input += "]\n[b = a]\n[]\n";
-  EXPECT_EQ(check(input).out,
-            "{ {} { { a { b} {" + names + "} } { b { a} {" + names + "} }} }\n");
+  EXPECT_EQ(check(input).out, "{ {} { { a { b} {" + names + "} } { b { a} {" + names + "} }} }\n");
 }
 
 TEST(Check, TwoRunsInOneProcessAreIndependent) {
@@ -139,8 +137,8 @@ TEST(RunFds, RepeatsAnInterruptedReadAndReportsReadErrors) {
   close(out[1]);
   close(err[1]);
   EXPECT_EQ(drain(out[0]), "{ {} { { a {} { b} }} }\n");
-  EXPECT_EQ(drain(err[0]), std::string("Fatal error: exception Sys_error(\"") +
-                               std::strerror(EIO) + "\")\n");
+  EXPECT_EQ(drain(err[0]),
+            std::string("Fatal error: exception Sys_error(\"") + std::strerror(EIO) + "\")\n");
   close(out[0]);
   close(err[0]);
 }
@@ -163,8 +161,8 @@ int temp_file(const std::string& bytes) {
 // goes out through run_fds exactly as check() returns it; into a full device it ends on the
 // fatal path with nothing else on standard error.
 TEST(RunFds, StreamsALargeReportAndReportsWriteErrors) {
-  std::string input = "[" + std::string(70000, 'n') + " > b]\n[b > " + std::string(70000, 'n') +
-                      "]\n[a # b]\n";
+  std::string input =
+      "[" + std::string(70000, 'n') + " > b]\n[b > " + std::string(70000, 'n') + "]\n[a # b]\n";
   for (int i = 1; i < 300; ++i)
     input += "[c" + std::to_string(i) + " > c" + std::to_string(i + 1) + "]\n";
   input += "[]\n";
@@ -196,8 +194,8 @@ TEST(RunFds, StreamsALargeReportAndReportsWriteErrors) {
   close(in);
   close(full);
   close(err[1]);
-  EXPECT_EQ(drain(err[0]), std::string("Fatal error: exception Sys_error(\"") +
-                               std::strerror(ENOSPC) + "\")\n");
+  EXPECT_EQ(drain(err[0]),
+            std::string("Fatal error: exception Sys_error(\"") + std::strerror(ENOSPC) + "\")\n");
   close(err[0]);
 }
 

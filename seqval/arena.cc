@@ -22,7 +22,8 @@ arena_pos byte_arena::append_across(std::string_view bytes) {
   return first;
 }
 
-bool byte_arena::equal(arena_pos a_begin, arena_pos a_end, arena_pos b_begin, arena_pos b_end) const {
+bool byte_arena::equal(arena_pos a_begin, arena_pos a_end, arena_pos b_begin,
+                       arena_pos b_end) const {
   if (a_end - a_begin != b_end - b_begin) return false;
   for (; a_begin < a_end; ++a_begin, ++b_begin)
     if ((*this)[a_begin] != (*this)[b_begin]) return false;

@@ -65,7 +65,8 @@ void flush(run_state& s) {
 ssize_t read_through(run_state& s, int fd, void* buf, std::size_t n) {
   flush(s);
   const ssize_t r = s.read(fd, buf, n);
-  if (r > 0 && s.kept != nullptr) s.kept->append(static_cast<const char*>(buf), static_cast<std::size_t>(r));
+  if (r > 0 && s.kept != nullptr)
+    s.kept->append(static_cast<const char*>(buf), static_cast<std::size_t>(r));
   return r;
 }
 
@@ -136,10 +137,14 @@ options parse_options(int argc, const char* const* argv) {
   options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (a == "--help") o.help = true;
-    else if (a == "--version") o.version = true;
-    else if (a == "--explain") o.explain = true;
-    else if (a == "--each") o.each = true;
+    if (a == "--help")
+      o.help = true;
+    else if (a == "--version")
+      o.version = true;
+    else if (a == "--explain")
+      o.explain = true;
+    else if (a == "--each")
+      o.each = true;
     else {
       o.unknown = std::string(a);
       break;

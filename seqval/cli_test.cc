@@ -51,8 +51,9 @@ TEST(Program, UnknownArgumentIsNamedWithStatus2) {
 
 // Each answer of a batch is the answer of its clause alone, followed by a line feed.
 TEST(Program, EachAnswersEveryClauseAsAloneRun) {
-  const std::vector<std::string> clauses = {"p(X, Y) => q(Y)", "p(#)", "", "p => q => r",
-                                            "x = a+b&c", "p(a,\\\nb)", "p IF a == b AND c == d"};
+  const std::vector<std::string> clauses = {"p(X, Y) => q(Y)",       "p(#)",      "",
+                                            "p => q => r",           "x = a+b&c", "p(a,\\\nb)",
+                                            "p IF a == b AND c == d"};
   std::string input, expected;
   for (const std::string& c : clauses) {
     input += c + "\n";
@@ -96,8 +97,8 @@ TEST(Program, ExplainLeavesTheAnswerAsItIs) {
 // program reads again.
 TEST(Program, EachWritesAnAnswerBeforeReadingAgain) {
   // One clause per read, as a caller would write them.
-  test_support::expect_answer_before_next_read<options>(run_checks, "p\nq\n", 2,
-                                                         "=> p\n", "=> q\n");
+  test_support::expect_answer_before_next_read<options>(run_checks, "p\nq\n", 2, "=> p\n",
+                                                        "=> q\n");
 }
 
 TEST(Program, ReadFailureIsFatalAndExplained) {

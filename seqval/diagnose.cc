@@ -13,19 +13,41 @@ constexpr std::string_view syntax_message = "Syntactical error!";
 
 // The token kinds, as the diagnosis needs to tell them apart.
 enum class kind {
-  INT, OP, VAR, OP_F_PREINF, OP_F_PRE, OP_F_POS, OP_F_INF, OP_GT, OP_GEQ, OP_NEQ, OP_EQU, IF,
-  AND, HTERMS, L_BRA, R_BRA, OP_INTER, OP_NIN, OP_EQ, L_PAR, R_PAR, IMPL, COMMA, EOL
+  INT,
+  OP,
+  VAR,
+  OP_F_PREINF,
+  OP_F_PRE,
+  OP_F_POS,
+  OP_F_INF,
+  OP_GT,
+  OP_GEQ,
+  OP_NEQ,
+  OP_EQU,
+  IF,
+  AND,
+  HTERMS,
+  L_BRA,
+  R_BRA,
+  OP_INTER,
+  OP_NIN,
+  OP_EQ,
+  L_PAR,
+  R_PAR,
+  IMPL,
+  COMMA,
+  EOL
 };
 
 struct located_token {
   kind k;
-  std::size_t offset;       // first byte
-  std::size_t size;         // bytes in the input (0 for the end of input)
-  std::string_view text;    // the text the token carries, " -> " for the arrow
+  std::size_t offset;     // first byte
+  std::size_t size;       // bytes in the input (0 for the end of input)
+  std::string_view text;  // the text the token carries, " -> " for the arrow
 };
 
 struct lexed_clause {
-  std::vector<located_token> tokens;  // up to and including the first EOL, when no error
+  std::vector<located_token> tokens;    // up to and including the first EOL, when no error
   std::optional<std::size_t> bad_byte;  // offset of the byte that begins no token
 };
 
@@ -75,47 +97,90 @@ lexed_clause lex_clause(std::string_view s) {
       while (e < n && is_name_char(static_cast<unsigned char>(s[e]))) ++e;
       const std::string_view name = s.substr(i, e - i);
       kind k = kind::OP;
-      if (keyword(name, "and", "And", "AND")) k = kind::AND;
-      else if (keyword(name, "hterms", "Hterms", "HTERMS")) k = kind::HTERMS;
-      else if (keyword(name, "if", "If", "IF")) k = kind::IF;
-      else if ((c | 0x20) >= 'x') k = kind::VAR;
+      if (keyword(name, "and", "And", "AND"))
+        k = kind::AND;
+      else if (keyword(name, "hterms", "Hterms", "HTERMS"))
+        k = kind::HTERMS;
+      else if (keyword(name, "if", "If", "IF"))
+        k = kind::IF;
+      else if ((c | 0x20) >= 'x')
+        k = kind::VAR;
       token(k, e - i, name);
       continue;
     }
     const int d = at(i + 1);
     switch (c) {
-      case '{': token(kind::L_BRA, 1, {}); continue;
-      case '}': token(kind::R_BRA, 1, {}); continue;
-      case '(': token(kind::L_PAR, 1, {}); continue;
-      case ')': token(kind::R_PAR, 1, {}); continue;
-      case ',': token(kind::COMMA, 1, {}); continue;
-      case '\n': token(kind::EOL, 1, {}); return out;
+      case '{':
+        token(kind::L_BRA, 1, {});
+        continue;
+      case '}':
+        token(kind::R_BRA, 1, {});
+        continue;
+      case '(':
+        token(kind::L_PAR, 1, {});
+        continue;
+      case ')':
+        token(kind::R_PAR, 1, {});
+        continue;
+      case ',':
+        token(kind::COMMA, 1, {});
+        continue;
+      case '\n':
+        token(kind::EOL, 1, {});
+        return out;
       case '=':
-        if (d == '=') token(kind::OP_EQU, 2, {});
-        else if (d == '>') token(kind::IMPL, 2, {});
-        else token(kind::OP_EQ, 1, "=");
+        if (d == '=')
+          token(kind::OP_EQU, 2, {});
+        else if (d == '>')
+          token(kind::IMPL, 2, {});
+        else
+          token(kind::OP_EQ, 1, "=");
         continue;
       case '>':
-        if (d != '>') token(kind::OP_F_INF, 1, ">");
-        else if (at(i + 2) == '=') token(kind::OP_GEQ, 3, {});
-        else token(kind::OP_GT, 2, {});
+        if (d != '>')
+          token(kind::OP_F_INF, 1, ">");
+        else if (at(i + 2) == '=')
+          token(kind::OP_GEQ, 3, {});
+        else
+          token(kind::OP_GT, 2, {});
         continue;
       case '<':
-        if (d != '>') token(kind::OP_F_INF, 1, "<");
-        else if (at(i + 2) == '>') token(kind::OP_NIN, 3, {});
-        else token(kind::OP_NEQ, 2, {});
+        if (d != '>')
+          token(kind::OP_F_INF, 1, "<");
+        else if (at(i + 2) == '>')
+          token(kind::OP_NIN, 3, {});
+        else
+          token(kind::OP_NEQ, 2, {});
         continue;
       case '/':
-        if (d == '\\') token(kind::OP_INTER, 2, {});
-        else token(kind::OP_F_INF, 1, "/");
+        if (d == '\\')
+          token(kind::OP_INTER, 2, {});
+        else
+          token(kind::OP_F_INF, 1, "/");
         continue;
       case '-':
-        if (d == '>') token(kind::OP_F_INF, 2, " -> ");
-        else token(kind::OP_F_PREINF, 1, "-");
+        if (d == '>')
+          token(kind::OP_F_INF, 2, " -> ");
+        else
+          token(kind::OP_F_PREINF, 1, "-");
         continue;
-      case '`': case '~': token(kind::OP_F_PRE, 1, s.substr(i, 1)); continue;
-      case '%': case '\'': token(kind::OP_F_POS, 1, s.substr(i, 1)); continue;
-      case '!': case '&': case '*': case '+': case '.': case '?': case '@': case '^': case '|':
+      case '`':
+      case '~':
+        token(kind::OP_F_PRE, 1, s.substr(i, 1));
+        continue;
+      case '%':
+      case '\'':
+        token(kind::OP_F_POS, 1, s.substr(i, 1));
+        continue;
+      case '!':
+      case '&':
+      case '*':
+      case '+':
+      case '.':
+      case '?':
+      case '@':
+      case '^':
+      case '|':
         token(kind::OP_F_INF, 1, s.substr(i, 1));
         continue;
       default:
@@ -138,7 +203,8 @@ std::string lexical_reason(unsigned char c) {
     return "a carriage return (0x0D) begins no token: the line ends in CR LF; save the text "
            "with LF line ends";
   if (c >= 0x80)
-    return "byte " + hex_byte(c) + " begins no token: only ASCII text (bytes up to 0x7F) can be read";
+    return "byte " + hex_byte(c) +
+           " begins no token: only ASCII text (bytes up to 0x7F) can be read";
   if (c == '\\')
     return "a backslash begins no token unless a line feed follows it directly (a line "
            "continuation)";
@@ -172,14 +238,30 @@ struct candidate {
 // One spelling stands for each kind of token; the infix chain check only judges whole chains,
 // so a lone '+' stands for every infix operator.
 constexpr candidate candidates[] = {
-    {"a name", "f"},           {"a variable", "x"},       {"a number", "0"},
-    {"'-'", "-"},              {"a prefix operator", "~"}, {"a postfix operator", "%"},
-    {"an infix operator", "+"}, {"'('", "("},             {"')'", ")"},
-    {"','", ","},              {"'=>'", "=>"},            {"'='", "="},
-    {"'=='", "=="},            {"'>>'", ">>"},            {"'>>='", ">>="},
-    {"'<>'", "<>"},            {"'<>>'", "<>>"},          {"'/\\'", "/\\"},
-    {"'{'", "{"},              {"'}'", "}"},              {"IF", "IF"},
-    {"AND", "AND"},            {"Hterms", "Hterms"},      {"the end of the line", nullptr},
+    {"a name", "f"},
+    {"a variable", "x"},
+    {"a number", "0"},
+    {"'-'", "-"},
+    {"a prefix operator", "~"},
+    {"a postfix operator", "%"},
+    {"an infix operator", "+"},
+    {"'('", "("},
+    {"')'", ")"},
+    {"','", ","},
+    {"'=>'", "=>"},
+    {"'='", "="},
+    {"'=='", "=="},
+    {"'>>'", ">>"},
+    {"'>>='", ">>="},
+    {"'<>'", "<>"},
+    {"'<>>'", "<>>"},
+    {"'/\\'", "/\\"},
+    {"'{'", "{"},
+    {"'}'", "}"},
+    {"IF", "IF"},
+    {"AND", "AND"},
+    {"Hterms", "Hterms"},
+    {"the end of the line", nullptr},
 };
 
 std::string join_alternatives(const std::vector<std::string>& items) {
@@ -311,8 +393,8 @@ std::string syntax_reason(std::string_view input, const std::vector<located_toke
     const std::string mix = "the infix operators " + show(input, t[m->first]) + " and " +
                             show(input, t[m->other]) + " are mixed in one chain";
     const std::string_view here = input.substr(t[j].offset, t[j].size);
-    const bool goes_on = t[j].k == kind::EOL ? completes(m->uniform)
-                                             : admits(m->uniform + std::string(here));
+    const bool goes_on =
+        t[j].k == kind::EOL ? completes(m->uniform) : admits(m->uniform + std::string(here));
     if (goes_on)
       return mix + "; put parentheses around one part, as in (a" + std::string(t[m->first].text) +
              "b)" + std::string(t[m->other].text) + "c";
@@ -405,7 +487,7 @@ clause_result check_clause(std::string_view input) {
                                       : skip_rest_of_clause(input, t[lo].offset + t[lo].size);
   } else {
     // Accepted, or a lexer that no longer agrees with this one: then the answer stands alone.
-    r.kind = o.out == lexical_message   ? clause_kind::lexical_error
+    r.kind = o.out == lexical_message  ? clause_kind::lexical_error
              : o.out == syntax_message ? clause_kind::syntax_error
                                        : clause_kind::accepted;
     const located_token* eol = lexed.bad_byte ? nullptr : &lexed.tokens.back();

@@ -45,8 +45,7 @@ TEST(CheckClause, ReportsKindPlaceAndReason) {
       {"x = a+b-c", clause_kind::syntax_error, 9, 1, 10, "'+' and '-' are mixed"},
       {"p IF Hterms(x,f) /\\ Hterms(y,f) = 1", clause_kind::syntax_error, 34, 1, 35,
        "compared with 0 only"},
-      {"p IF Hterms(x,f) <>> Hterms(y,g)", clause_kind::syntax_error, 31, 1, 32,
-       "'f' and 'g'"},
+      {"p IF Hterms(x,f) <>> Hterms(y,g)", clause_kind::syntax_error, 31, 1, 32, "'f' and 'g'"},
   };
   for (const located_case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -88,11 +87,11 @@ TEST(CheckClause, AcceptedHasTextAndNoPlace) {
 // consumed is where the next clause begins, as --each goes on.
 TEST(CheckClause, ConsumedReachesTheNextClause) {
   const std::vector<std::pair<std::string, std::size_t>> cases = {
-      {"p\nq", 2},           {"p", 1},
-      {"p(#) x\nq", 7},      {"p(a\nq", 4},
-      {"p(a+b&c)\nq", 9},    {"p) \\\nmore\nq", 10},
-      {"p \\\\\nq\nr", 7},   {"p IF Hterms(x,f) /\\ Hterms(y,f) = 1 x\nq", 38},
-      {"p(#", 3},            {"", 0},
+      {"p\nq", 2},         {"p", 1},
+      {"p(#) x\nq", 7},    {"p(a\nq", 4},
+      {"p(a+b&c)\nq", 9},  {"p) \\\nmore\nq", 10},
+      {"p \\\\\nq\nr", 7}, {"p IF Hterms(x,f) /\\ Hterms(y,f) = 1 x\nq", 38},
+      {"p(#", 3},          {"", 0},
   };
   for (const auto& [input, consumed] : cases) {
     SCOPED_TRACE(input);

@@ -51,9 +51,9 @@ std::string engine_difference(std::string_view input) {
     const observed_run g = observe(input, engine::generated, piece);
     if (d.outcome.status != g.outcome.status || d.outcome.out != g.outcome.out ||
         d.outcome.err != g.outcome.err || d.bytes_read != g.bytes_read)
-      return "reading " + std::to_string(piece) + " byte(s) at a time: " +
-             std::string(engine_name(engine::direct)) + ": " + describe(d) + "; " +
-             std::string(engine_name(engine::generated)) + ": " + describe(g);
+      return "reading " + std::to_string(piece) +
+             " byte(s) at a time: " + std::string(engine_name(engine::direct)) + ": " +
+             describe(d) + "; " + std::string(engine_name(engine::generated)) + ": " + describe(g);
   }
   return {};
 }

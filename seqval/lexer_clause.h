@@ -114,8 +114,8 @@ clause_token token_cl(scan_buffer& buf);
 
 // Whether `name` is `lower` written in one of the three keyword forms: all lower case, capital
 // initial, all capitals. Most names are not keywords, and their length alone tells.
-inline bool is_keyword_form(std::string_view name, std::string_view lower,
-                            std::string_view capital, std::string_view upper) {
+inline bool is_keyword_form(std::string_view name, std::string_view lower, std::string_view capital,
+                            std::string_view upper) {
   return name.size() == lower.size() && (name == lower || name == capital || name == upper);
 }
 

@@ -34,7 +34,13 @@ enum operand_role : std::uint8_t { term_first, term_chain, group_first, group_ch
 // What an operand is built on, after its prefix operators: a lone INT, VAR or OP, an application
 // OP(...), a parenthesised chain, or a parenthesised prefix application (which a postfix
 // operator must follow).
-enum operand_core : std::uint8_t { simple_core, lone_name_core, application_core, group_core, group_prefix_core };
+enum operand_core : std::uint8_t {
+  simple_core,
+  lone_name_core,
+  application_core,
+  group_core,
+  group_prefix_core
+};
 
 // The state of the operand being parsed and of the chain it belongs to, saved across a
 // parenthesis. `chain_op` is the first byte of the chain's first operator (0 before one): the
@@ -49,7 +55,7 @@ struct operand_state {
 
 // What the byte at which a token begins tells about it.
 enum first_byte_class : std::uint8_t {
-  no_token_byte,    // begins no token: a lexical error
+  no_token_byte,   // begins no token: a lexical error
   digit_byte,      // an INT
   name_byte,       // an OP
   variable_byte,   // x, y or z in either case: a VAR
@@ -107,7 +113,8 @@ constexpr first_byte_tables first_bytes = [] {
 
 bool is_digit(unsigned char c) { return first_bytes.byte_class[c] == digit_byte; }
 bool is_name_char(unsigned char c) {
-  return c == '_' || (first_bytes.byte_class[c] >= digit_byte && first_bytes.byte_class[c] <= keyword_byte);
+  return c == '_' ||
+         (first_bytes.byte_class[c] >= digit_byte && first_bytes.byte_class[c] <= keyword_byte);
 }
 bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
 
@@ -297,7 +304,8 @@ bool direct_parser::term() {
         case term_chain:
           if (s.mixed) reject();
           if (open_.size() == base)
-            return s.role == term_first && bare && (core == lone_name_core || core == application_core);
+            return s.role == term_first && bare &&
+                   (core == lone_name_core || core == application_core);
           if (tok_.kind == K::COMMA) {
             text_.append(",");
             s = operand_state{term_first};
@@ -494,8 +502,6 @@ void direct_parser::clause() {
 
 }  // namespace
 
-void parse_clause_direct(scan_buffer& buf, clause_text& text) {
-  direct_parser(buf, text).clause();
-}
+void parse_clause_direct(scan_buffer& buf, clause_text& text) { direct_parser(buf, text).clause(); }
 
 }  // namespace seqval

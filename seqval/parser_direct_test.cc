@@ -54,8 +54,7 @@ TEST(DirectParser, AgreesWithTheGeneratedParserAtEveryCheckPoint) {
       {"p IF p >>= {q, r = s}", "=> p  IF  p >>= { q, r = s }"},
       {"p IF x >>= {q}", syntax_message},
       {"p IF f(x) >>= {q}", "=> p  IF  f(x1) >>= { q }"},
-      {"p IF a >> {b, c(d)} and e = f >>= {g}",
-       "=> p  IF  a >> { b,c(d) }  AND  e = f >>= { g }"},
+      {"p IF a >> {b, c(d)} and e = f >>= {g}", "=> p  IF  a >> { b,c(d) }  AND  e = f >>= { g }"},
       {"p(X, Y, X, Z1) => q(Y)", "p(x1,x2,x1,x3) => q(x2)"},
       {"p(x) \\\n , q", "=> p(x1), q"},
       {"p(x)\n#", "=> p(x1)"},
@@ -70,10 +69,10 @@ TEST(DirectParser, AgreesWithTheGeneratedParserAtEveryCheckPoint) {
 // a small generator comes up with; each must give the same run under both parsers.
 TEST(DirectParser, AgreesWithTheGeneratedParserOnGeneratedClauses) {
   const std::vector<std::string> fragments = {
-      "p",   "q(",  "f(",  "x",   "Y",   "1",   "0",  "(",   ")",   ",",    ", ",  "=",
-      "==",  "=>",  "+",   "*",   "-",   "->",  "~",  "`",   "%",   "'",    "if ", " IF ",
-      "and", "AND", "{",   "}",   ">>",  ">>=", "<>", "<>>", "/\\", "Hterms", "#",  "\\\n",
-      " ",   "\n",  "a",   "a_1", "Zed", "00",  "!",  "@",   "x = y", "p(x)", "(a+b)", "(-a)"};
+      "p",   "q(",  "f(", "x",   "Y",   "1",   "0",  "(",   ")",     ",",      ", ",    "=",
+      "==",  "=>",  "+",  "*",   "-",   "->",  "~",  "`",   "%",     "'",      "if ",   " IF ",
+      "and", "AND", "{",  "}",   ">>",  ">>=", "<>", "<>>", "/\\",   "Hterms", "#",     "\\\n",
+      " ",   "\n",  "a",  "a_1", "Zed", "00",  "!",  "@",   "x = y", "p(x)",   "(a+b)", "(-a)"};
   std::uint64_t state = 0x9e3779b97f4a7c15u;
   const auto next = [&](std::uint64_t n) {
     state = state * 6364136223846793005u + 1442695040888963407u;

@@ -8,8 +8,8 @@
 #include "seqval/parser_clause.h"
 #include "seqval/parser_direct.h"
 #include "seqval/render.h"
-#include "seqval/version.h"
 #include "seqval/sys_error.h"
+#include "seqval/version.h"
 
 namespace seqval {
 
@@ -107,7 +107,8 @@ outcome check_with(std::string_view input, engine which) {
   o.status = guarded(
       [&] {
         scan_buffer buf(input);
-        answer(buf, [&](std::string_view piece) { o.out.append(piece); }, which);
+        answer(
+            buf, [&](std::string_view piece) { o.out.append(piece); }, which);
       },
       [&](std::string_view line) { o.err.append(line); });
   return o;
@@ -117,7 +118,8 @@ int run_fds_with(int in_fd, int out_fd, int err_fd, read_fn reader, engine which
   return guarded(
       [&] {
         scan_buffer buf(in_fd, std::move(reader));
-        answer(buf, [&](std::string_view piece) { write_all(out_fd, piece); }, which);
+        answer(
+            buf, [&](std::string_view piece) { write_all(out_fd, piece); }, which);
       },
       [&](std::string_view line) { write_all(err_fd, line); });
 }

@@ -44,15 +44,15 @@ enum class clause_kind { accepted, lexical_error, syntax_error, fatal };
 
 struct clause_result {
   clause_kind kind = clause_kind::accepted;
-  std::string text;         // accepted: the canonical clause; lexical/syntax: the message the
-                            // program prints; fatal: the fatal line without its line feed
-  std::size_t consumed = 0; // bytes of the clause, up to and including the line feed that ends
-                            // it; after an error, up to and including the first line feed that
-                            // no backslash continues, as --each skips them
-  std::size_t offset = 0;   // errors: byte offset (from 0) of the offending byte or token
-  std::size_t line = 0;     // errors: line from 1 ...
-  std::size_t column = 0;   // ... and column from 1, in bytes; both 0 when accepted
-  std::string reason;       // errors: what went wrong, as --explain prints it after "error: "
+  std::string text;          // accepted: the canonical clause; lexical/syntax: the message the
+                             // program prints; fatal: the fatal line without its line feed
+  std::size_t consumed = 0;  // bytes of the clause, up to and including the line feed that ends
+                             // it; after an error, up to and including the first line feed that
+                             // no backslash continues, as --each skips them
+  std::size_t offset = 0;    // errors: byte offset (from 0) of the offending byte or token
+  std::size_t line = 0;      // errors: line from 1 ...
+  std::size_t column = 0;    // ... and column from 1, in bytes; both 0 when accepted
+  std::string reason;        // errors: what went wrong, as --explain prints it after "error: "
 };
 
 // Checks the clause at the start of `input`, as the program would on standard input. Keeps no

@@ -34,11 +34,11 @@ extern "C" {
 typedef struct seqval_result seqval_result;
 
 typedef enum seqval_clause_kind {
-  SEQVAL_NONE = -1, /* no result */
-  SEQVAL_ACCEPTED = 0, /* the text is the canonical clause */
+  SEQVAL_NONE = -1,         /* no result */
+  SEQVAL_ACCEPTED = 0,      /* the text is the canonical clause */
   SEQVAL_LEXICAL_ERROR = 1, /* the text is "Lexicographical error!" */
-  SEQVAL_SYNTAX_ERROR = 2, /* the text is "Syntactical error!" */
-  SEQVAL_FATAL = 3 /* the program would have ended on its fatal path */
+  SEQVAL_SYNTAX_ERROR = 2,  /* the text is "Syntactical error!" */
+  SEQVAL_FATAL = 3          /* the program would have ended on its fatal path */
 } seqval_clause_kind;
 
 /* The version of the library, the same string as SEQVAL_VERSION of the headers it was built

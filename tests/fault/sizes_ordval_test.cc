@@ -42,7 +42,9 @@ TEST(Sizes, AMillionLines) {
   std::string input, report = "{ {";
   for (std::size_t k = 0; k < lines; ++k) {
     switch (k % 4) {
-      case 0: input += "[a > b]\n"; break;
+      case 0:
+        input += "[a > b]\n";
+        break;
       case 1:
         input += "[b > a]\n";
         report += " { " + std::to_string(k) + " \"Cycle with operator \\\"a\\\"\"}";

@@ -155,7 +155,8 @@ TEST(Library, ChecksInParallelThreadsGiveTheSameAnswers) {
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < thread_count; ++t)
     for (std::size_t n = 0; n < got[t].size(); ++n)
-      EXPECT_EQ(got[t][n], expected[asked[t][n]]) << "thread " << t << ": " << all[asked[t][n]].input;
+      EXPECT_EQ(got[t][n], expected[asked[t][n]])
+          << "thread " << t << ": " << all[asked[t][n]].input;
 }
 
 // The answer of run_fds on a pipe holding `input`, read back from another pipe.

@@ -38,8 +38,8 @@ void details(const ordval::signature_result& r) {
 
 void details(const seqval::clause_result& r) {
   std::cout << "kind " << static_cast<int>(r.kind) << "\ntext " << r.text << "\nconsumed "
-            << r.consumed << "\nat " << r.offset << " " << r.line << " " << r.column
-            << "\nreason " << r.reason << "\n";
+            << r.consumed << "\nat " << r.offset << " " << r.line << " " << r.column << "\nreason "
+            << r.reason << "\n";
 }
 
 }  // namespace
