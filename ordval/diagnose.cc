@@ -24,7 +24,7 @@ struct located_token {
   prec_kind k;
   std::size_t offset;  // first byte in the line
   std::size_t size;    // bytes in the line (0 for the end of the line)
-  std::string_view text;
+  std::string text;    // as the lexer returns it
 };
 
 struct lexed_line {
@@ -32,90 +32,23 @@ struct lexed_line {
   std::optional<std::size_t> bad_byte;  // offset of the byte that begins no token
 };
 
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool starts_name(unsigned char c) { return (c >= 'A' && c <= 'W') || (c >= 'a' && c <= 'w'); }
-bool continues_name(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '_';
-}
-
-// Cuts one line into tokens with their places, by the same rules as the program's lexer, up to
-// EOL or the first byte that begins no token.
+// Cuts one line into tokens with their places, with the program's own lexer, up to EOL or the
+// first byte that begins no token.
 lexed_line lex_line(std::string_view s) {
   lexed_line out;
-  std::size_t i = 0;
+  scan_buffer buf{s};
   for (;;) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-    if (i == s.size()) {
-      out.tokens.push_back({prec_kind::EOL, i, 0, {}});
+    // Blanks are skipped here too, so that the token's first byte is known.
+    while (buf.pos < s.size() && (s[buf.pos] == ' ' || s[buf.pos] == '\t')) ++buf.pos;
+    const std::size_t start = buf.pos;
+    try {
+      prec_token tok = token_prec(buf);
+      out.tokens.push_back({tok.kind, start, buf.pos - start, std::move(tok.text)});
+      if (tok.kind == prec_kind::EOL) return out;
+    } catch (const Prec_Lex_Error&) {
+      out.bad_byte = start;
       return out;
     }
-    const std::size_t start = i;
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    auto run = [&](auto&& more) {
-      ++i;
-      while (i < s.size() && more(static_cast<unsigned char>(s[i]))) ++i;
-      out.tokens.push_back({prec_kind::OP, start, i - start, s.substr(start, i - start)});
-    };
-    if (is_digit(c)) {
-      run(is_digit);
-      continue;
-    }
-    if (starts_name(c)) {
-      run(continues_name);
-      continue;
-    }
-    if (c == '-' && i + 1 < s.size() && s[i + 1] == '>') {
-      out.tokens.push_back({prec_kind::OP, start, 2, " -> "});
-      i += 2;
-      continue;
-    }
-    ++i;
-    prec_kind k;
-    switch (c) {
-      case '!':
-      case '%':
-      case '&':
-      case '\'':
-      case '*':
-      case '+':
-      case '-':
-      case '.':
-      case '/':
-      case '?':
-      case '@':
-      case '^':
-      case '`':
-      case '|':
-      case '~':
-        k = prec_kind::OP;
-        break;
-      case '<':
-      case '=':
-      case '>':
-        k = prec_kind::OPR;
-        break;
-      case '(':
-      case '{':
-        k = prec_kind::L_PAR;
-        break;
-      case ')':
-      case '}':
-        k = prec_kind::R_PAR;
-        break;
-      case '[':
-        k = prec_kind::L_CRO;
-        break;
-      case ']':
-        k = prec_kind::R_CRO;
-        break;
-      case ',':
-        k = prec_kind::COMMA;
-        break;
-      default:
-        out.bad_byte = start;
-        return out;
-    }
-    out.tokens.push_back({k, start, 1, s.substr(start, 1)});
   }
 }
 
