@@ -288,22 +288,13 @@ void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vecto
 }
 
 void traiter_prec(Dico& dico, const std::vector<std::string>& left,
-                  const std::vector<std::string>& right, std::string_view relation) {
+                  const std::vector<std::string>& right, relation_symbol relation) {
   auto ids = [&](const std::vector<std::string>& names) {
     std::vector<name_id> v;
     for (const std::string& n : names) v.push_back(dico.names.intern(n));
     return v;
   };
-  relation_symbol symbol;
-  if (relation == "<")
-    symbol = relation_symbol::below;
-  else if (relation == "=")
-    symbol = relation_symbol::equivalent;
-  else if (relation == ">")
-    symbol = relation_symbol::above;
-  else
-    throw Failure{"traiter_prec: Erreur impossible !"};
-  traiter_prec(dico, ids(left), ids(right), symbol);
+  traiter_prec(dico, ids(left), ids(right), relation);
 }
 
 }  // namespace ordval

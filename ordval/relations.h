@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "ordval/dico.h"
@@ -39,9 +38,8 @@ void add_prec_eq(Dico& dico, name_id x, name_id y);
 void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vector<name_id>& right,
                   relation_symbol relation);
 
-// The same with names and symbol given as text, for callers that hold text. `relation` is "<",
-// "=" or ">"; anything else throws Failure before the table changes.
+// The same with the names given as text, for callers that hold text; each is interned first.
 void traiter_prec(Dico& dico, const std::vector<std::string>& left,
-                  const std::vector<std::string>& right, std::string_view relation);
+                  const std::vector<std::string>& right, relation_symbol relation);
 
 }  // namespace ordval

@@ -105,17 +105,6 @@ TEST(TraiterPrec, KnownFactsChangeNothingNotEvenTheOrder) {
   EXPECT_EQ(apply({"[a > b]", "[l > b]", "[a a > b]", "[b < a]"}), "l: (;b), a: (;b)");
 }
 
-TEST(TraiterPrec, UnknownRelationFailsBeforeChangingAnything) {
-  Dico dico;
-  try {
-    traiter_prec(dico, {"a"}, {"b"}, "#");
-    FAIL() << "no failure";
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.message, "traiter_prec: Erreur impossible !");
-  }
-  EXPECT_EQ(dico.main_dict.size(), 0u);
-}
-
 TEST(ListOps, MyUnionSharesWhatItCanAndExceptDropsTheFirst) {
   Dico dico;
   auto list = [&](std::initializer_list<const char*> ns) {

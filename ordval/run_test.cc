@@ -24,12 +24,12 @@ TEST(CheckTable, MinimalityWinsOverCycles) {
   Dico dico;
   EXPECT_EQ(check_table(dico), "");
   dico.snapshot();
-  traiter_prec(dico, {"a"}, {"b"}, ">");
+  traiter_prec(dico, {"a"}, {"b"}, relation_symbol::above);
   EXPECT_EQ(check_table(dico), "");
   dico.snapshot();
-  traiter_prec(dico, {"b"}, {"a"}, ">");
+  traiter_prec(dico, {"b"}, {"a"}, relation_symbol::above);
   EXPECT_EQ(check_table(dico), "Cycle with operator \\\"a\\\"");
-  traiter_prec(dico, {"="}, {"c"}, ">");
+  traiter_prec(dico, {"="}, {"c"}, relation_symbol::above);
   EXPECT_EQ(check_table(dico), "Operator \\\"=\\\" has to be strictly minimal");
   dico.rollback();
   EXPECT_EQ(check_table(dico), "");
