@@ -8,6 +8,10 @@
 namespace ordval {
 namespace {
 
+// How each kind is written, in declaration order; the token's text follows, set for OP and OPR
+// only.
+constexpr const char* kind_spelling[] = {"OP:", "OPR:", "(", ")", "[", "]", ",", "EOL"};
+
 // Tokens of a line written as "OP:name", "OPR:<", "(", ")", "[", "]", ",", "EOL" or "LEX" for a
 // lexical error (which ends the list).
 std::vector<std::string> lex(std::string_view line) {
@@ -21,32 +25,8 @@ std::vector<std::string> lex(std::string_view line) {
       out.push_back("LEX");
       return out;
     }
-    switch (t.kind) {
-      case prec_kind::OP:
-        out.push_back("OP:" + t.text);
-        break;
-      case prec_kind::OPR:
-        out.push_back("OPR:" + t.text);
-        break;
-      case prec_kind::L_PAR:
-        out.push_back("(");
-        break;
-      case prec_kind::R_PAR:
-        out.push_back(")");
-        break;
-      case prec_kind::L_CRO:
-        out.push_back("[");
-        break;
-      case prec_kind::R_CRO:
-        out.push_back("]");
-        break;
-      case prec_kind::COMMA:
-        out.push_back(",");
-        break;
-      case prec_kind::EOL:
-        out.push_back("EOL");
-        return out;
-    }
+    out.push_back(kind_spelling[static_cast<std::size_t>(t.kind)] + t.text);
+    if (t.kind == prec_kind::EOL) return out;
   }
 }
 
