@@ -1,6 +1,7 @@
-// Helpers shared by the fuzz targets: a property check that reports the input it failed on, a
-// read(2) stand-in that hands the input over in uneven pieces with interrupted reads between
-// them, and capture of what a run over file descriptors writes.
+// Helpers shared by the fuzz targets: a property check that reports the input it failed on, the
+// bytes that neither program reads as text, a read(2) stand-in that hands the input over in uneven
+// pieces with interrupted reads between them, and capture of what a run over file descriptors
+// writes.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +22,12 @@ namespace fuzz {
   do {                                                   \
     if (!(cond)) ::fuzz::fail(#cond, (input), (detail)); \
   } while (0)
+
+// Control bytes other than tab and line feed, DEL and every byte above ASCII: neither program
+// begins a token with one. Each target adds the bytes its own lexical rules leave out.
+inline bool is_control_or_non_ascii(unsigned char c) {
+  return c <= 0x08 || (c >= 0x0b && c <= 0x1f) || c >= 0x7f;
+}
 
 // What a run over file descriptors produced.
 struct captured_run {

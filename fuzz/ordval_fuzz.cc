@@ -41,27 +41,10 @@ const std::string minimality_message = "\"Operator \\\"=\\\" has to be strictly 
 const std::string cycle_head = "\"Cycle with operator \\\"";
 const std::string cycle_tail = "\\\"\"";
 
-// Bytes at which a token can never begin; some of them may continue a name.
+// Bytes at which a token can never begin; '_' and the variable initials may continue a name.
 bool never_starts_token(unsigned char c) {
-  if (c <= 0x08 || (c >= 0x0b && c <= 0x1f) || c >= 0x7f) return true;
-  switch (c) {
-    case '"':
-    case '#':
-    case '$':
-    case ':':
-    case ';':
-    case '\\':
-    case '_':
-    case 'X':
-    case 'Y':
-    case 'Z':
-    case 'x':
-    case 'y':
-    case 'z':
-      return true;
-    default:
-      return false;
-  }
+  return fuzz::is_control_or_non_ascii(c) ||
+         std::string_view("\"#$:;\\_XYZxyz").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }

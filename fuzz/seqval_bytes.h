@@ -2,12 +2,14 @@
 // taken from the lexer, so that the targets check the lexer instead of repeating it.
 #pragma once
 
+#include "fuzz/fuzz_support.h"
+
 namespace fuzz {
 
 // Bytes at which a clause token can never begin. The backslash begins one only before a line
 // feed, which the caller looks at.
 inline bool seqval_never_starts_token(unsigned char c) {
-  if (c <= 0x08 || (c >= 0x0b && c <= 0x1f) || c >= 0x7f) return true;
+  if (is_control_or_non_ascii(c)) return true;
   switch (c) {
     case '"':
     case '#':
