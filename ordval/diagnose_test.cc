@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "ordval/ordval.h"
+#include "tests/support/file_contents.h"
 
 namespace ordval {
 namespace {
@@ -29,13 +28,6 @@ std::string report_from(const signature_result& r) {
   return out + "} }\n";
 }
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // The data hold everything the report shows, in its order: written back, it is the report.
 TEST(CheckSignature, DataGiveTheReport) {
   std::vector<std::string> inputs = {
@@ -47,7 +39,8 @@ TEST(CheckSignature, DataGiveTheReport) {
       "[]\n",
   };
   for (const auto& entry : std::filesystem::directory_iterator(ORDVAL_EXAMPLES_DIR))
-    if (entry.path().extension() == ".in") inputs.push_back(slurp(entry.path()));
+    if (entry.path().extension() == ".in")
+      inputs.push_back(test_support::file_contents(entry.path()));
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input.substr(0, 200));
     const signature_result r = check_signature(input);

@@ -5,39 +5,15 @@
 #include <optional>
 #include <vector>
 
+#include "seqval/lexer_clause.h"
+
 namespace seqval {
 namespace {
 
 constexpr std::string_view lexical_message = "Lexicographical error!";
 constexpr std::string_view syntax_message = "Syntactical error!";
 
-// The token kinds, as the diagnosis needs to tell them apart.
-enum class kind {
-  INT,
-  OP,
-  VAR,
-  OP_F_PREINF,
-  OP_F_PRE,
-  OP_F_POS,
-  OP_F_INF,
-  OP_GT,
-  OP_GEQ,
-  OP_NEQ,
-  OP_EQU,
-  IF,
-  AND,
-  HTERMS,
-  L_BRA,
-  R_BRA,
-  OP_INTER,
-  OP_NIN,
-  OP_EQ,
-  L_PAR,
-  R_PAR,
-  IMPL,
-  COMMA,
-  EOL
-};
+using kind = token_kind;
 
 struct located_token {
   kind k;
@@ -109,25 +85,17 @@ lexed_clause lex_clause(std::string_view s) {
       continue;
     }
     const int d = at(i + 1);
+    // '>' and '<': alone an infix operator; followed by '>', a two-byte operator, or a three-byte
+    // one when `third` comes next.
+    auto angle = [&](kind two, int third, kind three) {
+      if (d != '>')
+        token(kind::OP_F_INF, 1, s.substr(i, 1));
+      else if (at(i + 2) == third)
+        token(three, 3, {});
+      else
+        token(two, 2, {});
+    };
     switch (c) {
-      case '{':
-        token(kind::L_BRA, 1, {});
-        continue;
-      case '}':
-        token(kind::R_BRA, 1, {});
-        continue;
-      case '(':
-        token(kind::L_PAR, 1, {});
-        continue;
-      case ')':
-        token(kind::R_PAR, 1, {});
-        continue;
-      case ',':
-        token(kind::COMMA, 1, {});
-        continue;
-      case '\n':
-        token(kind::EOL, 1, {});
-        return out;
       case '=':
         if (d == '=')
           token(kind::OP_EQU, 2, {});
@@ -137,20 +105,10 @@ lexed_clause lex_clause(std::string_view s) {
           token(kind::OP_EQ, 1, "=");
         continue;
       case '>':
-        if (d != '>')
-          token(kind::OP_F_INF, 1, ">");
-        else if (at(i + 2) == '=')
-          token(kind::OP_GEQ, 3, {});
-        else
-          token(kind::OP_GT, 2, {});
+        angle(kind::OP_GT, '=', kind::OP_GEQ);
         continue;
       case '<':
-        if (d != '>')
-          token(kind::OP_F_INF, 1, "<");
-        else if (at(i + 2) == '>')
-          token(kind::OP_NIN, 3, {});
-        else
-          token(kind::OP_NEQ, 2, {});
+        angle(kind::OP_NEQ, '>', kind::OP_NIN);
         continue;
       case '/':
         if (d == '\\')
@@ -164,28 +122,16 @@ lexed_clause lex_clause(std::string_view s) {
         else
           token(kind::OP_F_PREINF, 1, "-");
         continue;
-      case '`':
-      case '~':
-        token(kind::OP_F_PRE, 1, s.substr(i, 1));
+      default: {
+        const one_byte_token t = one_byte_tokens[c];
+        if (!t.whole) {
+          out.bad_byte = i;
+          return out;
+        }
+        token(t.kind, 1, carries_text(t.kind) ? s.substr(i, 1) : std::string_view{});
+        if (t.kind == kind::EOL) return out;
         continue;
-      case '%':
-      case '\'':
-        token(kind::OP_F_POS, 1, s.substr(i, 1));
-        continue;
-      case '!':
-      case '&':
-      case '*':
-      case '+':
-      case '.':
-      case '?':
-      case '@':
-      case '^':
-      case '|':
-        token(kind::OP_F_INF, 1, s.substr(i, 1));
-        continue;
-      default:
-        out.bad_byte = i;
-        return out;
+      }
     }
   }
 }

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "seqval/seqval.h"
+#include "tests/support/file_contents.h"
 
 namespace seqval {
 namespace {
@@ -99,18 +98,11 @@ TEST(CheckClause, ConsumedReachesTheNextClause) {
   }
 }
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // Whatever the clause, the result agrees with the program's answer.
 TEST(CheckClause, AgreesWithTheAnswerOnTheExamples) {
   for (const auto& entry : std::filesystem::directory_iterator(SEQVAL_EXAMPLES_DIR)) {
     if (entry.path().extension() != ".in") continue;
-    const std::string input = slurp(entry.path());
+    const std::string input = test_support::file_contents(entry.path());
     SCOPED_TRACE(entry.path().string());
     const clause_result r = check_clause(input);
     const outcome o = check(input);

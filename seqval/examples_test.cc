@@ -2,21 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "seqval/run.h"
+#include "tests/support/file_contents.h"
 
 namespace seqval {
 namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 TEST(Examples, AnswersMatch) {
   int seen = 0;
@@ -25,7 +17,9 @@ TEST(Examples, AnswersMatch) {
     std::filesystem::path expected = entry.path();
     expected.replace_extension(".out");
     ASSERT_TRUE(std::filesystem::exists(expected)) << expected;
-    EXPECT_EQ(check(slurp(entry.path())).out, slurp(expected)) << entry.path();
+    EXPECT_EQ(check(test_support::file_contents(entry.path())).out,
+              test_support::file_contents(expected))
+        << entry.path();
     ++seen;
   }
   EXPECT_GE(seen, 4);

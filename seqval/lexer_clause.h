@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -50,6 +51,36 @@ enum class token_kind : std::uint8_t {
   COMMA,
   EOL
 };
+
+// Whether a token of `kind` carries a text: INT, OP, VAR and the four OP_F_* kinds.
+constexpr bool carries_text(token_kind kind) { return kind <= token_kind::OP_F_INF; }
+
+// A byte's entry in one_byte_tokens: whether the byte alone is a whole token, and its kind.
+struct one_byte_token {
+  bool whole = false;
+  token_kind kind = token_kind::EOL;
+};
+
+// The tokens of one byte that no further byte continues, by their byte: punctuation, the end of
+// line and the one-byte operators. The direct parser and the diagnosis take them from here;
+// token_cl spells them as cases of its switch, which costs its hot path less than a look-up, and
+// its test holds it to this table.
+inline constexpr std::array<one_byte_token, 256> one_byte_tokens = [] {
+  std::array<one_byte_token, 256> t{};
+  const auto whole = [&](std::string_view bytes, token_kind kind) {
+    for (const char c : bytes) t[static_cast<unsigned char>(c)] = {true, kind};
+  };
+  whole("{", token_kind::L_BRA);
+  whole("}", token_kind::R_BRA);
+  whole("(", token_kind::L_PAR);
+  whole(")", token_kind::R_PAR);
+  whole(",", token_kind::COMMA);
+  whole("\n", token_kind::EOL);
+  whole("`~", token_kind::OP_F_PRE);
+  whole("%'", token_kind::OP_F_POS);
+  whole("!&*+.?@^|", token_kind::OP_F_INF);
+  return t;
+}();
 
 // One token. `text` is empty for the kinds without a text; it stays valid until the next call of
 // token_cl on the same buffer.

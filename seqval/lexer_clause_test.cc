@@ -154,6 +154,26 @@ TEST(TokenCl, EndOfInputIsNotConsumed) {
   EXPECT_TRUE(buf.at_end());
 }
 
+// token_cl spells the tokens of one byte in its own switch: each is the token the table gives,
+// with its byte as text exactly when its kind carries one, and ends after that byte.
+TEST(TokenCl, OneByteTokensAreThoseOfTheTable) {
+  int seen = 0;
+  for (int c = 0; c < 256; ++c) {
+    const one_byte_token t = one_byte_tokens[c];
+    if (!t.whole) continue;
+    ++seen;
+    const std::string byte(1, static_cast<char>(c));
+    SCOPED_TRACE(c);
+    scan_buffer buf(byte + byte);
+    for (int i = 0; i < 2; ++i) {
+      const clause_token got = token_cl(buf);
+      EXPECT_EQ(got.kind, t.kind);
+      EXPECT_EQ(got.text, carries_text(t.kind) ? byte : std::string());
+    }
+  }
+  EXPECT_EQ(seen, 19);
+}
+
 TEST(TokenCl, TokenLongerThanTheBufferSurvivesRefills) {
   // Names far longer than one read, and a digit run after them, cross many refills.
   const std::string name = "n" + std::string(700000, 'a');

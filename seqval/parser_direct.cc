@@ -95,19 +95,11 @@ constexpr first_byte_tables first_bytes = [] {
   set("<", less_byte);
   set("/", slash_byte);
   set("-", minus_byte);
-  const auto alone = [&](std::string_view bytes, K kind) {
-    set(bytes, alone_byte);
-    for (const char c : bytes) t.alone_kind[static_cast<unsigned char>(c)] = kind;
-  };
-  alone("{", K::L_BRA);
-  alone("}", K::R_BRA);
-  alone("(", K::L_PAR);
-  alone(")", K::R_PAR);
-  alone(",", K::COMMA);
-  alone("\n", K::EOL);
-  alone("`~", K::OP_F_PRE);
-  alone("%'", K::OP_F_POS);
-  alone("!&*+.?@^|", K::OP_F_INF);
+  for (int c = 0; c < 256; ++c) {
+    if (!one_byte_tokens[c].whole) continue;
+    t.byte_class[c] = alone_byte;
+    t.alone_kind[c] = one_byte_tokens[c].kind;
+  }
   return t;
 }();
 

@@ -69,6 +69,13 @@ class ProgramCases:
     def cases(self):
         return [data for data, _ in examples(self.program)] + self.inputs
 
+    def for_each_run(self, check):
+        """Runs the program on every case, each in a subtest of its own, and calls
+        check(data, status, out, err) with what it answered."""
+        for data in self.cases():
+            with self.subTest(data=data):
+                check(data, *run(f"{self.program.upper()}_PROGRAM", data))
+
     def test_examples_give_their_answers(self):
         for data, expected in examples(self.program):
             with self.subTest(data=data):
@@ -84,21 +91,21 @@ class Clauses(ProgramCases, unittest.TestCase):
 
     def test_answers_are_the_programs(self):
         kinds = set()
-        for data in self.cases():
-            with self.subTest(data=data):
-                status, out, err = run("SEQVAL_PROGRAM", data)
-                clause = ordseqval.check_clause(data)
-                kinds.add(clause.kind)
-                if clause.kind == "fatal":
-                    self.assertEqual((status, out, err), (2, b"", clause.text.encode() + b"\n"))
-                    continue
-                self.assertEqual((status, out, err), (0, clause.text.encode(), b""))
-                message = {"lexical_error": b"Lexicographical error!",
-                           "syntax_error": b"Syntactical error!"}.get(clause.kind)
-                if message is not None:
-                    self.assertEqual(out, message)
-                else:
-                    self.assertNotIn(out, (b"Lexicographical error!", b"Syntactical error!"))
+
+        def check(data, status, out, err):
+            clause = ordseqval.check_clause(data)
+            kinds.add(clause.kind)
+            if clause.kind == "fatal":
+                self.assertEqual((status, out, err), (2, b"", clause.text.encode() + b"\n"))
+                return
+            self.assertEqual((status, out, err), (0, clause.text.encode(), b""))
+            message = {"lexical_error": b"Lexicographical error!",
+                       "syntax_error": b"Syntactical error!"}.get(clause.kind)
+            if message is not None:
+                self.assertEqual(out, message)
+            else:
+                self.assertNotIn(out, (b"Lexicographical error!", b"Syntactical error!"))
+        self.for_each_run(check)
         self.assertEqual(kinds, {"accepted", "lexical_error", "syntax_error"})
 
     def test_error_positions_point_into_the_input(self):
@@ -145,18 +152,18 @@ class Signatures(ProgramCases, unittest.TestCase):
 
     def test_answers_are_the_programs(self):
         kinds = set()
-        for data in self.cases():
-            with self.subTest(data=data):
-                status, out, err = run("ORDVAL_PROGRAM", data)
-                signature = ordseqval.check_signature(data)
-                kinds.update(line.kind for line in signature.lines)
-                if signature.kind == "fatal":
-                    self.assertEqual((status, out, err), (2, b"", signature.fatal.encode() + b"\n"))
-                    self.assertEqual(signature.table, ())
-                    self.assertNotEqual(signature.reason, "")
-                else:
-                    self.assertEqual((status, out, err), (0, report(signature), b""))
-                    self.assertEqual(signature.lines[-1].kind, "end")
+
+        def check(data, status, out, err):
+            signature = ordseqval.check_signature(data)
+            kinds.update(line.kind for line in signature.lines)
+            if signature.kind == "fatal":
+                self.assertEqual((status, out, err), (2, b"", signature.fatal.encode() + b"\n"))
+                self.assertEqual(signature.table, ())
+                self.assertNotEqual(signature.reason, "")
+            else:
+                self.assertEqual((status, out, err), (0, report(signature), b""))
+                self.assertEqual(signature.lines[-1].kind, "end")
+        self.for_each_run(check)
         self.assertEqual(kinds, set(ordseqval._LINE_KINDS.values()))
 
     def test_positions_and_reasons_are_the_programs_explanations(self):

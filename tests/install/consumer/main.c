@@ -119,7 +119,8 @@ static int answer_seqval(const seqval_result* r) {
   return 0;
 }
 
-static void details_ordval(const ordval_result* r) {
+/* Every field of the result, one per line; returns 0, the exit status of a run that writes them. */
+static int details_ordval(const ordval_result* r) {
   size_t i, k;
   printf("kind %d\nfatal %s\nreason %s\nconsumed %zu\n", (int)ordval_result_kind(r),
          ordval_result_fatal(r), ordval_result_reason(r), ordval_result_consumed(r));
@@ -134,12 +135,14 @@ static void details_ordval(const ordval_result* r) {
     for (k = 0; k < ordval_result_lower_count(r, i); ++k)
       printf("lower %s\n", ordval_result_lower(r, i, k));
   }
+  return 0;
 }
 
-static void details_seqval(const seqval_result* r) {
+static int details_seqval(const seqval_result* r) {
   printf("kind %d\ntext %s\nconsumed %zu\nat %zu %zu %zu\nreason %s\n", (int)seqval_result_kind(r),
          seqval_result_text(r), seqval_result_consumed(r), seqval_result_offset(r),
          seqval_result_line(r), seqval_result_column(r), seqval_result_reason(r));
+  return 0;
 }
 
 int main(int argc, char** argv) {
@@ -159,25 +162,16 @@ int main(int argc, char** argv) {
       fprintf(stderr, "c_consumer: cannot read %s\n", argv[i]);
       return 66;
     }
+    if (details) printf("== %s\n", argv[i]);
     if (ordval) {
       ordval_result* r = ordval_check_signature(input, size);
       expect(r != NULL, "ordval: no result");
-      if (details) {
-        printf("== %s\n", argv[i]);
-        details_ordval(r);
-      } else {
-        s = answer_ordval(r);
-      }
+      s = details ? details_ordval(r) : answer_ordval(r);
       ordval_result_free(r);
     } else {
       seqval_result* r = seqval_check_clause(input, size);
       expect(r != NULL, "seqval: no result");
-      if (details) {
-        printf("== %s\n", argv[i]);
-        details_seqval(r);
-      } else {
-        s = answer_seqval(r);
-      }
+      s = details ? details_seqval(r) : answer_seqval(r);
       seqval_result_free(r);
     }
     free(input);
