@@ -195,10 +195,6 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn read
     failure = "Sys_error(\"" + e.text + "\")";
     where = "<stdin>";
     reason = read_failure_reason(e.text);
-  } catch (const Failure& e) {
-    failure = "Failure(\"" + e.message + "\")";
-    where = "ordval";
-    reason = "an internal check failed; please report this input";
   } catch (const std::bad_alloc&) {
     pending.clear();
     pending.shrink_to_fit();

@@ -9,12 +9,6 @@
 
 namespace ordval {
 
-// The general failure signal: a state the program never reaches in operation. It is not
-// caught, so it ends the run on the fatal path as Failure("message").
-struct Failure {
-  std::string message;
-};
-
 // A new list: l2, followed by the elements of l1 that it does not hold yet, in the order of
 // l1, each appended at most once. Shares l2 when l1 adds nothing, and the longest tail of l1
 // that it can.

@@ -31,8 +31,6 @@ outcome run(line_reader& lines, report_out& out, const std::function<void()>& di
     o.err = fatal_line("End_of_file");
   } catch (const Sys_error& e) {
     o.err = fatal_line("Sys_error(\"" + e.text + "\")");
-  } catch (const Failure& e) {
-    o.err = fatal_line("Failure(\"" + e.message + "\")");
   } catch (const std::bad_alloc&) {
     discard();
     o.err = fatal_line("Out_of_memory");
