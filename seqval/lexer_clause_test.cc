@@ -164,7 +164,8 @@ TEST(TokenCl, OneByteTokensAreThoseOfTheTable) {
     ++seen;
     const std::string byte(1, static_cast<char>(c));
     SCOPED_TRACE(c);
-    scan_buffer buf(byte + byte);
+    const std::string twice = byte + byte;  // the buffer reads it in place
+    scan_buffer buf(twice);
     for (int i = 0; i < 2; ++i) {
       const clause_token got = token_cl(buf);
       EXPECT_EQ(got.kind, t.kind);
