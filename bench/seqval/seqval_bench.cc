@@ -48,7 +48,7 @@ void run_shape(benchmark::State& state, std::string (*make)(std::size_t)) {
       ->RangeMultiplier(2)                                            \
       ->Range(1 << 16, 1 << 23)                                       \
       ->Complexity(benchmark::oN)                                     \
-      ->Unit(benchmark::one_millisecond)
+      ->Unit(benchmark::kMillisecond)
 
 SHAPE(atom_list);
 SHAPE(argument_list);
