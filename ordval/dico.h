@@ -44,15 +44,30 @@ struct Dico {
   };
   std::vector<gain_of> gains;
 
+  // A fact that puts operators below themselves, held back while it is the last fact of its
+  // line: the line then fails and is rolled back, so the check only needs to know which
+  // operators the fact puts below themselves and where their bindings move, which costs the
+  // bindings it moves rather than the lists it would build. Only the line loop holds facts
+  // (hold_closing_facts), and only the first one of a line; the next fact of the line applies
+  // it first.
+  struct held_fact {
+    name_id lower = 0, upper = 0;
+    bool equivalence = false;
+    bool held = false;
+  };
+  held_fact closing;
+  bool hold_closing_facts = false;
+
   // Gives back the lists that nothing holds any more, once they outweigh the lists in use, so
   // that memory follows the table and not the work done on it. Only between two facts: it
   // moves every list.
   void reclaim_lists();
 
-  // The snapshot before a line: what copying the table into the backup would do.
+  // The snapshot before a line: what copying the table into the backup would do. Forgets a
+  // held fact.
   void snapshot();
   // Puts the table back as copying the backup into it would: the same bindings as at the
-  // snapshot, in the order that copy produces.
+  // snapshot, in the order that copy produces. Forgets a held fact.
   void rollback();
 
  private:

@@ -202,5 +202,25 @@ TEST(Differential, TableAgreesWithTheModelOnLargeShapes) {
   }
 }
 
+// A line whose last fact closes a cycle is checked without building that fact's lists; the
+// answer and the order it leaves must be those of applying it. Each case ends with a table the
+// report shows, so that a misplaced binding shows too.
+TEST(Differential, LinesEndedByACycleAgreeWithTheModel) {
+  std::string many;  // 22 bindings in 11 buckets: one more binding grows the table
+  for (int i = 0; i < 11; ++i)
+    many += "[m" + std::to_string(2 * i) + " > m" + std::to_string(2 * i + 1) + " > q]\n";
+  const std::string cases[] = {
+      "[a > b > c > d]\n[d > a]\n[c > b]\n[d > d]\n[a > a]\n[e > a]\n[]\n",
+      "[a = b > c = d > e]\n[e > b]\n[d > c]\n[a > b]\n[b > e]\n[]\n",
+      "[a > b > c]\n[a = c]\n[c = a]\n[b = a]\n[c = b]\n[]\n",
+      "[a > b > c]\n[x1 > a]\n[c > a] ]\n[c > a > d]\n[c d > a]\n[c > a, d]\n[]\n",
+      "[a > b > c]\n[c > = > a]\n[c = =]\n[= > c > a]\n[a > = ]\n[]\n",
+      "[= = =]\n[a > b > c]\n[= > b]\n[c > =]\n[c > a]\n[]\n",
+      many + "[z > z]\n[q > m0]\n[m7 = q]\n[]\n",
+      "[a > b]\n[c > d]\n[e > f]\n[g > h]\n[b d f h > a c e g]\n[h > g]\n[]\n",
+  };
+  for (const std::string& in : cases) EXPECT_EQ(ordval::check(in).out, report(in)) << in;
+}
+
 }  // namespace
 }  // namespace ordval::model

@@ -85,6 +85,12 @@ std::string check_table(const Dico& dico) {
 checked_lines check_line(Dico& dico, line_reader& lines) {
   std::vector<line_error> errors;
   std::string_view line;
+  // A line whose last fact closes a cycle is rolled back, so that fact need not build its lists.
+  struct holding {
+    Dico& dico;
+    bool before;
+    ~holding() { dico.hold_closing_facts = before; }
+  } hold{dico, std::exchange(dico.hold_closing_facts, true)};
   // The first line read is line 0.
   for (long long line_no = 0;; ++line_no) {
     dico.snapshot();
@@ -93,6 +99,7 @@ checked_lines check_line(Dico& dico, line_reader& lines) {
     std::string message;
     try {
       if (ePREC(dico, buf)) return {std::move(errors), line_no + 1};
+      mark_held_fact(dico);
       std::string problem = check_table(dico);
       if (problem.empty()) continue;
       message = "\"" + problem + "\"";
