@@ -163,6 +163,14 @@ void ordval_shapes() {
         t += "[a" + std::to_string(2 * c - 1) + " > a" + std::to_string(i) + "]\n";
       t += "[]\n";
     });
+    // The same with equivalences: each failing line makes the bottom equivalent to an operator
+    // above it.
+    write("ordval_chain_eq_cycles" + s, [&](std::string& t) {
+      t = chain(2 * c);
+      for (int i = 0; i < 50 * k; ++i)
+        t += "[a" + std::to_string(2 * c - 1) + " = a" + std::to_string(i) + "]\n";
+      t += "[]\n";
+    });
     write("ordval_collide" + s, [&](std::string& t) {
       for (int i = 0; i < 20000 * k; ++i)
         t += "[" + colliding(2 * i) + " > " + colliding(2 * i + 1) + "]\n";
