@@ -25,6 +25,7 @@ Dico::Dico(const dico_limits& limits)
 
 void Dico::reclaim_lists() {
   if (lists.size() < reclaim_at_) return;
+  const std::size_t before = lists.size();
   lists.compact([&](auto&& visit) {
     main_dict.for_each_list(visit);
     for (gain_of& g : gains) {
@@ -34,8 +35,11 @@ void Dico::reclaim_lists() {
     }
   });
   // Another move once the garbage has grown as large as what is in use: each node made is
-  // moved a constant number of times on average.
-  reclaim_at_ = std::max(2 * lists.size(), lists.size() + reclaim_nodes);
+  // moved a constant number of times on average. A move that found little garbage means the
+  // lists stay in use as they are made (a chain keeps every list as the tail of the next), so
+  // the next move waits for four times as many.
+  const std::size_t live = lists.size();
+  reclaim_at_ = std::max((before - live < live / 4 ? 4 : 2) * live, live + reclaim_nodes);
 }
 
 void Dico::snapshot() {
