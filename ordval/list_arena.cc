@@ -25,17 +25,44 @@ void list_arena::grow() {
 }
 
 name_list list_arena::move_to(list_arena& fresh, name_list l) {
-  // The nodes not yet moved, from the front; the first moved node (or the end) is shared.
-  path_.clear();
-  name_list p = l;
-  for (; p != 0 && at(p).tail != moved; p = at(p).tail) path_.push_back(p);
-  name_list copy = p == 0 ? 0 : at(p).head;
-  for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
-    node& n = blocks_[*it >> block_bits][*it & (block_nodes - 1)];
-    copy = fresh.cons(n.head, copy);
-    n = {copy, moved};
+  // Lists whose parts must move before them, the one to move next last. A concat node moves
+  // once both its parts have; a run of cons nodes once the node it ends on has.
+  pending_.assign(1, l);
+  while (!pending_.empty()) {
+    const name_list top = pending_.back();
+    if (is_moved(top)) {
+      pending_.pop_back();
+    } else if (is_concat(top)) {
+      const name_list b = block(top), r = rest(top);
+      if (!is_moved(b)) {
+        pending_.push_back(b);
+      } else if (!is_moved(r)) {
+        pending_.push_back(r);
+      } else {
+        const name_list copy = fresh.concat(moved_id(b), moved_id(r));
+        blocks_[top >> block_bits][top & (block_nodes - 1)] = {copy, moved};
+        pending_.pop_back();
+      }
+    } else {
+      // The cons nodes not yet moved, from the front; the first moved node (or the end) is
+      // shared, and a concat node not yet moved goes first.
+      path_.clear();
+      name_list p = top;
+      for (; !is_moved(p) && !is_concat(p); p = at(p).tail) path_.push_back(p);
+      if (!is_moved(p)) {
+        pending_.push_back(p);
+        continue;
+      }
+      name_list copy = moved_id(p);
+      for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
+        node& n = blocks_[*it >> block_bits][*it & (block_nodes - 1)];
+        copy = fresh.cons(n.head, copy);
+        n = {copy, moved};
+      }
+      pending_.pop_back();
+    }
   }
-  return copy;
+  return moved_id(l);
 }
 
 name_list list_arena::prepend(const std::vector<name_id>& names, name_list tail) {
@@ -45,8 +72,15 @@ name_list list_arena::prepend(const std::vector<name_id>& names, name_list tail)
 
 std::vector<name_id> list_arena::to_vector(name_list l) const {
   std::vector<name_id> v;
-  for (; l != 0; l = tail(l)) v.push_back(head(l));
+  for (list_cursor c(*this, l); !c.done(); c.next()) v.push_back(c.name());
   return v;
+}
+
+name_list list_cursor::remaining(list_arena& lists) const {
+  // The first rest waiting is the last to be read.
+  name_list r = 0;
+  for (name_list p : pending_) r = lists.concat(p, r);
+  return lists.concat(at_, r);
 }
 
 }  // namespace ordval
