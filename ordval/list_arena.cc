@@ -10,6 +10,7 @@ void list_arena::grow() {
   if (size_ >= allocated_) {
     if (blocks_.empty()) {
       blocks_.push_back(std::make_unique_for_overwrite<node[]>(first_nodes));
+      blocks_[0][0] = {concat_mark, 0};
       allocated_ = first_nodes;
     } else if (allocated_ < block_nodes) {
       auto bigger = std::make_unique_for_overwrite<node[]>(2 * allocated_);
@@ -48,7 +49,7 @@ name_list list_arena::move_to(list_arena& fresh, name_list l) {
       // shared, and a concat node not yet moved goes first.
       path_.clear();
       name_list p = top;
-      for (; !is_moved(p) && !is_concat(p); p = at(p).tail) path_.push_back(p);
+      for (; at(p).tail != moved && !is_concat(p); p = at(p).tail) path_.push_back(p);
       if (!is_moved(p)) {
         pending_.push_back(p);
         continue;
@@ -71,9 +72,26 @@ name_list list_arena::prepend(const std::vector<name_id>& names, name_list tail)
 }
 
 std::vector<name_id> list_arena::to_vector(name_list l) const {
+  // The rests of the concat nodes entered, the next one last. Not a list_cursor: the gain of
+  // every fact is read here, and most gains are a name or two.
   std::vector<name_id> v;
-  for (list_cursor c(*this, l); !c.done(); c.next()) v.push_back(c.name());
-  return v;
+  if (l == 0) return v;
+  std::vector<name_list> rests;
+  for (;;) {
+    for (node n = at(l); n.head != concat_mark; n = at(l)) {
+      v.push_back(n.head);
+      l = n.tail;
+    }
+    if (l != 0) {
+      rests.push_back(rest(l));
+      l = block(l);
+    } else if (rests.empty()) {
+      return v;
+    } else {
+      l = rests.back();
+      rests.pop_back();
+    }
+  }
 }
 
 name_list list_cursor::remaining(list_arena& lists) const {

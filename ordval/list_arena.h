@@ -23,6 +23,8 @@ using name_list = std::uint32_t;
 // at a constant cost, where a copy per operator would cost the length of that list each time.
 // Lists with concat nodes are read with a list_cursor, never with head() and tail().
 class list_arena {
+  friend class list_cursor;
+
  public:
   // The most nodes an arena holds: node ids are 32 bits, and one value marks a moved node.
   static constexpr std::size_t max_nodes = 0xFFFFFFFE;
@@ -49,7 +51,8 @@ class list_arena {
     cons(0, rest);
     return l;
   }
-  // Whether the non-empty list `l` is a concat node, and if so its two parts.
+  // Whether the non-empty list `l` is a concat node, and if so its two parts. The empty list
+  // answers true as well, once any node is made: see node 0.
   bool is_concat(name_list l) const { return at(l).head == concat_mark; }
   name_list block(name_list l) const { return at(l).tail; }
   name_list rest(name_list l) const { return at(l + 1).tail; }
@@ -104,7 +107,9 @@ class list_arena {
   void grow();
 
   std::vector<std::unique_ptr<node[]>> blocks_;
-  std::size_t size_ = 1;       // node 0, the empty list, is never read
+  // Node 0, the empty list, reads as a concat node, so that a walk along a run of cons nodes
+  // needs one test per node to find where the run ends, at a concat node or at the end.
+  std::size_t size_ = 1;
   std::size_t capacity_ = 0;   // how many nodes may be made before grow(): at most max_nodes_
   std::size_t allocated_ = 0;  // how many nodes the blocks hold
   std::size_t max_nodes_;
@@ -121,38 +126,34 @@ class list_cursor {
   void reset(name_list l) {
     pending_.clear();
     at_ = l;
-    settle();
   }
   bool done() const { return at_ == 0; }
   // The current name; the cursor must not be done.
-  name_id name() const { return lists_->head(at_); }
-  void next() {
-    at_ = lists_->tail(at_);
-    settle();
+  name_id name() const { return lists_->first(at_); }
+  // The current name, moving past it; the cursor must not be done. One read of one node per
+  // name, as a walk of cons nodes alone would take.
+  name_id take() {
+    list_arena::node n = lists_->at(at_);
+    while (n.head == list_arena::concat_mark) {
+      pending_.push_back(lists_->rest(at_));
+      at_ = n.tail;
+      n = lists_->at(at_);
+    }
+    at_ = n.tail;
+    if (at_ == 0 && !pending_.empty()) {
+      at_ = pending_.back();
+      pending_.pop_back();
+    }
+    return n.head;
   }
-  // The names from the current one to the end, as one list: the current cons node itself when
-  // no concat waits, otherwise one concat node per waiting rest.
+  void next() { take(); }
+  // The names from the current one to the end, as one list: the current node itself when no
+  // concat waits, otherwise one concat node per waiting rest.
   name_list remaining(list_arena& lists) const;
 
  private:
-  // Moves to the first cons node from here on, entering blocks and taking up waiting rests.
-  void settle() {
-    for (;;) {
-      if (at_ == 0) {
-        if (pending_.empty()) return;
-        at_ = pending_.back();
-        pending_.pop_back();
-      } else if (lists_->is_concat(at_)) {
-        pending_.push_back(lists_->rest(at_));
-        at_ = lists_->block(at_);
-      } else {
-        return;
-      }
-    }
-  }
-
   const list_arena* lists_;
-  name_list at_ = 0;                // a cons node, or 0 at the end
+  name_list at_ = 0;                // the list still to read before the waiting rests; 0 at the end
   std::vector<name_list> pending_;  // rests still to read, the next one last
 };
 

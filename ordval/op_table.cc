@@ -4,8 +4,8 @@ namespace ordval {
 
 std::vector<name_id> equivalents(const list_arena& lists, name_id self, const prec_entry& e) {
   std::vector<name_id> v;
-  for (list_cursor c(lists, e.class_members); !c.done(); c.next())
-    if (c.name() != self) v.push_back(c.name());
+  for (list_cursor c(lists, e.class_members); !c.done();)
+    if (const name_id n = c.take(); n != self) v.push_back(n);
   return v;
 }
 

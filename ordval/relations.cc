@@ -1,6 +1,7 @@
 #include "ordval/relations.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -14,8 +15,8 @@ prec_entry lookup(const Dico& dico, name_id name) {
 }
 
 bool contains(const Dico& dico, name_list l, name_id name) {
-  for (list_cursor c(dico.lists, l); !c.done(); c.next())
-    if (c.name() == name) return true;
+  for (list_cursor c(dico.lists, l); !c.done();)
+    if (c.take() == name) return true;
   return false;
 }
 
@@ -77,13 +78,16 @@ class block_check {
   // `block` holds a name outside the gain.
   const std::vector<std::uint32_t>* missing(const Dico& dico, name_list block, const gain_set& gain,
                                             const name_set& in_gain) {
-    const auto [it, added] = index_.try_emplace(block, results_.size());
-    if (!added) return results_[it->second] ? &*results_[it->second] : nullptr;
-    std::optional<std::vector<std::uint32_t>>& result = results_.emplace_back();
+    if (!known_) known_ = std::make_unique<known>();
+    const auto [it, added] = known_->index.try_emplace(block, known_->results.size());
+    std::vector<std::optional<std::vector<std::uint32_t>>>& results = known_->results;
+    if (!added) return results[it->second] ? &*results[it->second] : nullptr;
+    std::optional<std::vector<std::uint32_t>>& result = results.emplace_back();
     name_set in_block;
-    for (list_cursor c(dico.lists, block); !c.done(); c.next()) {
-      if (!in_gain.contains(c.name())) return nullptr;
-      in_block.insert(c.name());
+    for (list_cursor c(dico.lists, block); !c.done();) {
+      const name_id e = c.take();
+      if (!in_gain.contains(e)) return nullptr;
+      in_block.insert(e);
     }
     result.emplace();
     for (std::size_t i = 0; i < gain.names().size(); ++i)
@@ -92,8 +96,12 @@ class block_check {
   }
 
  private:
-  std::unordered_map<name_list, std::size_t> index_;
-  std::vector<std::optional<std::vector<std::uint32_t>>> results_;
+  // Made on first use: most operations never look at a block, and many cost little else.
+  struct known {
+    std::unordered_map<name_list, std::size_t> index;
+    std::vector<std::optional<std::vector<std::uint32_t>>> results;
+  };
+  std::unique_ptr<known> known_;
 };
 
 // Up to this many names, a gain is copied in front of a lower list; past it, it is joined to the
@@ -130,8 +138,8 @@ name_list union_lower(Dico& dico, name_id k, name_list low, const gain_set& gain
   std::vector<name_id> kept;
   if (!joined) kept = gain;
   list_cursor c(dico.lists, low);
-  for (; shared > 0; c.next()) {
-    const name_id e = c.name();
+  while (shared > 0) {
+    const name_id e = c.take();
     if (in_gain.contains(e))
       --shared;
     else
@@ -210,13 +218,13 @@ void index_lower(Dico& dico, name_id k, std::span<const name_id> fresh) {
 
 name_list my_union(Dico& dico, name_list l1, name_list l2) {
   name_set seen;
-  for (list_cursor c(dico.lists, l2); !c.done(); c.next()) seen.insert(c.name());
+  for (list_cursor c(dico.lists, l2); !c.done();) seen.insert(c.take());
   // Elements of l1 kept, and how many elements of l1 come before the tail after the last one
   // dropped, which can be shared.
   std::vector<name_id> kept;
   std::size_t shared_from = 0, kept_before_shared = 0, position = 0;
-  for (list_cursor c(dico.lists, l1); !c.done(); c.next()) {
-    const name_id e = c.name();
+  for (list_cursor c(dico.lists, l1); !c.done();) {
+    const name_id e = c.take();
     ++position;
     if (seen.contains(e)) {
       shared_from = position;
@@ -242,12 +250,10 @@ name_list my_union(Dico& dico, name_list l1, name_list l2) {
 
 name_list except(Dico& dico, name_id e, name_list l) {
   std::vector<name_id> before;
-  for (list_cursor c(dico.lists, l); !c.done(); c.next()) {
-    if (c.name() == e) {
-      c.next();
-      return dico.lists.prepend(before, c.remaining(dico.lists));
-    }
-    before.push_back(c.name());
+  for (list_cursor c(dico.lists, l); !c.done();) {
+    const name_id n = c.take();
+    if (n == e) return dico.lists.prepend(before, c.remaining(dico.lists));
+    before.push_back(n);
   }
   return l;
 }
@@ -267,20 +273,22 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
   // The operators a visit of the table would rebind: those equivalent to y or above it.
   std::vector<name_id> targets;
   dico.above.append_above(y, targets);
-  for (list_cursor c(dico.lists, ey.class_members); !c.done(); c.next())
-    targets.push_back(c.name());
+  for (list_cursor c(dico.lists, ey.class_members); !c.done();) targets.push_back(c.take());
   std::erase(targets, y);
 
   dico.main_dict.remove(y);
-  lower_memo memo(targets.size());
   block_check blocks;
-  dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
-    const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
-      return union_lower(dico, k, e.lower, gain, in_gain, blocks, fresh);
+  // Most facts of a wide relation have nobody above y: they need no memo.
+  if (!targets.empty()) {
+    lower_memo memo(targets.size());
+    dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
+      const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
+        return union_lower(dico, k, e.lower, gain, in_gain, blocks, fresh);
+      });
+      index_lower(dico, k, memo.fresh(u));
+      return prec_entry{e.class_members, u.list};
     });
-    index_lower(dico, k, memo.fresh(u));
-    return prec_entry{e.class_members, u.list};
-  });
+  }
   std::vector<name_id> fresh;
   const name_list low_y = union_lower(dico, y, ey.lower, gain, in_gain, blocks, fresh);
   index_lower(dico, y, fresh);
@@ -295,7 +303,7 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   const name_list cls = my_union(dico, with_class(dico, x, ex), with_class(dico, y, ey));
   // Every member of the merged class takes the same entry; a class of one is no class.
   name_set in_class;
-  for (list_cursor c(dico.lists, cls); !c.done(); c.next()) in_class.insert(c.name());
+  for (list_cursor c(dico.lists, cls); !c.done();) in_class.insert(c.take());
   const prec_entry merged{in_class.size() == 1 ? 0 : cls, joint_lower};
 
   dico.main_dict.remove(x);

@@ -39,9 +39,8 @@ void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* r
   while (live > 0) {
     for (std::size_t w = 0; w < live;) {
       const std::size_t i = walking[w];
-      const name_id n = at[i].name();
+      const name_id n = at[i].take();
       if (n != skip[i]) room[i * gathered_max + gathered[i]++] = n;
-      at[i].next();
       if (at[i].done() || gathered[i] == gathered_max)
         walking[w] = walking[--live];
       else
@@ -57,10 +56,11 @@ void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* r
         out.put(" ");
         out.put(dico.names.text(room[i * gathered_max + g]));
       }
-      for (; !at[i].done(); at[i].next()) {
-        if (at[i].name() == skip[i]) continue;
+      while (!at[i].done()) {
+        const name_id n = at[i].take();
+        if (n == skip[i]) continue;
         out.put(" ");
-        out.put(dico.names.text(at[i].name()));
+        out.put(dico.names.text(n));
       }
       out.put("}");
     }
