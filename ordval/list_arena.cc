@@ -94,6 +94,22 @@ std::vector<name_id> list_arena::to_vector(name_list l) const {
   }
 }
 
+list_arena::node list_cursor::enter() {
+  list_arena::node n = lists_->at(at_);
+  while (n.head == list_arena::concat_mark) {
+    pending_.push_back(lists_->rest(at_));
+    at_ = n.tail;
+    n = lists_->at(at_);
+  }
+  return n;
+}
+
+void list_cursor::resume() {
+  if (pending_.empty()) return;
+  at_ = pending_.back();
+  pending_.pop_back();
+}
+
 name_list list_cursor::remaining(list_arena& lists) const {
   // The first rest waiting is the last to be read.
   name_list r = 0;

@@ -134,16 +134,11 @@ class list_cursor {
   // name, as a walk of cons nodes alone would take.
   name_id take() {
     list_arena::node n = lists_->at(at_);
-    while (n.head == list_arena::concat_mark) {
-      pending_.push_back(lists_->rest(at_));
-      at_ = n.tail;
-      n = lists_->at(at_);
-    }
+    if (n.head == list_arena::concat_mark) [[unlikely]]
+      n = enter();
     at_ = n.tail;
-    if (at_ == 0 && !pending_.empty()) {
-      at_ = pending_.back();
-      pending_.pop_back();
-    }
+    if (at_ == 0) [[unlikely]]
+      resume();
     return n.head;
   }
   void next() { take(); }
@@ -152,6 +147,12 @@ class list_cursor {
   name_list remaining(list_arena& lists) const;
 
  private:
+  // Out of the way of take(), which most names pass through without either: enter() goes down
+  // the blocks from the concat node at_ to its first cons node and returns it; resume() takes up
+  // the next waiting rest once at_ has run out.
+  list_arena::node enter();
+  void resume();
+
   const list_arena* lists_;
   name_list at_ = 0;                // the list still to read before the waiting rests; 0 at the end
   std::vector<name_list> pending_;  // rests still to read, the next one last
