@@ -1,6 +1,6 @@
-// Immutable lists of names and the arena that stores them: lists are built only by putting a name
-// in front of an existing list, so they share their tails, and a compaction gives back the nodes
-// that no list in use reaches.
+// Immutable lists of names and the arena that stores them: lists are built by putting a name in
+// front of an existing list, or by joining two lists without copying either, so they share their
+// parts, and a compaction gives back the nodes that no list in use reaches.
 #pragma once
 
 #include <algorithm>
@@ -17,9 +17,14 @@ namespace ordval {
 // An immutable list of names: 0 is the empty list, anything else a node of a list_arena.
 using name_list = std::uint32_t;
 
-// Storage of all lists. Lists are only ever built by putting a name in front of an existing
-// list, so lists share their tails and are never changed in place.
+// Storage of all lists. A list is either a name in front of a list (a cons node) or the names of
+// one list followed by those of another (a concat node), so lists share their parts and are never
+// changed in place. A concat node lets many operators put one long list in front of their own
+// at a constant cost, where a copy per operator would cost the length of that list each time.
+// Lists with concat nodes are read with a list_cursor, never with head() and tail().
 class list_arena {
+  friend class list_cursor;
+
  public:
   // The most nodes an arena holds: node ids are 32 bits, and one value marks a moved node.
   static constexpr std::size_t max_nodes = 0xFFFFFFFE;
@@ -37,10 +42,30 @@ class list_arena {
     blocks_.back()[size_ & (block_nodes - 1)] = {head, tail};
     return static_cast<name_list>(size_++);
   }
-  // The first name of the non-empty list `l`.
+  // The names of `block`, then those of `rest`; the two must have no name in common. Takes two
+  // nodes, or none when either list is empty; throws std::bad_alloc when the arena is full.
+  name_list concat(name_list block, name_list rest) {
+    if (block == 0) return rest;
+    if (rest == 0) return block;
+    const name_list l = cons(concat_mark, block);
+    cons(0, rest);
+    return l;
+  }
+  // Whether the non-empty list `l` is a concat node, and if so its two parts. The empty list
+  // answers true as well, once any node is made: see node 0.
+  bool is_concat(name_list l) const { return at(l).head == concat_mark; }
+  name_list block(name_list l) const { return at(l).tail; }
+  name_list rest(name_list l) const { return at(l + 1).tail; }
+
+  // The first name of the non-empty list `l`, made by cons().
   name_id head(name_list l) const { return at(l).head; }
-  // The non-empty list `l` without its first name.
+  // The non-empty list `l`, made by cons(), without its first name.
   name_list tail(name_list l) const { return at(l).tail; }
+  // The first name of the non-empty list `l`, whatever its kind.
+  name_id first(name_list l) const {
+    while (is_concat(l)) l = block(l);
+    return head(l);
+  }
 
   // Builds the list of `names` (first element first) in front of `tail`.
   name_list prepend(const std::vector<name_id>& names, name_list tail);
@@ -63,8 +88,14 @@ class list_arena {
   };
   // A node already copied by compact(): its head holds its new id.
   static constexpr name_list moved = 0xFFFFFFFF;
-  // The copy of `l` in `fresh`, made once however many lists share it.
+  // The head of a concat node, which no name can be: its tail is the block, and the node after
+  // it holds the rest as its tail.
+  static constexpr name_id concat_mark = name_pool::no_name;
+  // The copy of `l` in `fresh`, made once however many lists share it. Nested concat nodes are
+  // followed with an explicit stack: a list may nest thousands deep.
   name_list move_to(list_arena& fresh, name_list l);
+  bool is_moved(name_list l) const { return l == 0 || at(l).tail == moved; }
+  name_list moved_id(name_list l) const { return l == 0 ? 0 : at(l).head; }
   // Nodes live in fixed blocks, so that growth never copies the nodes already made (a run can
   // make hundreds of millions) nor needs the old and new storage at once. Only the first block
   // starts small and doubles until it has the full size: the parser makes an arena for every
@@ -76,11 +107,55 @@ class list_arena {
   void grow();
 
   std::vector<std::unique_ptr<node[]>> blocks_;
-  std::size_t size_ = 1;       // node 0, the empty list, is never read
+  // Node 0, the empty list, reads as a concat node, so that a walk along a run of cons nodes
+  // needs one test per node to find where the run ends, at a concat node or at the end.
+  std::size_t size_ = 1;
   std::size_t capacity_ = 0;   // how many nodes may be made before grow(): at most max_nodes_
   std::size_t allocated_ = 0;  // how many nodes the blocks hold
   std::size_t max_nodes_;
-  std::vector<name_list> path_;  // scratch of move_to
+  std::vector<name_list> path_;     // scratch of move_to
+  std::vector<name_list> pending_;  // scratch of move_to
+};
+
+// Reads a list front to back, through its concat nodes. The concat nodes entered whose rest is
+// still to come wait on a stack, so nesting costs no recursion.
+class list_cursor {
+ public:
+  list_cursor(const list_arena& lists, name_list l) : lists_(&lists) { reset(l); }
+  // Starts over on `l`, keeping the memory of the stack.
+  void reset(name_list l) {
+    pending_.clear();
+    at_ = l;
+  }
+  bool done() const { return at_ == 0; }
+  // The current name; the cursor must not be done.
+  name_id name() const { return lists_->first(at_); }
+  // The current name, moving past it; the cursor must not be done. One read of one node per
+  // name, as a walk of cons nodes alone would take.
+  name_id take() {
+    list_arena::node n = lists_->at(at_);
+    if (n.head == list_arena::concat_mark) [[unlikely]]
+      n = enter();
+    at_ = n.tail;
+    if (at_ == 0) [[unlikely]]
+      resume();
+    return n.head;
+  }
+  void next() { take(); }
+  // The names from the current one to the end, as one list: the current node itself when no
+  // concat waits, otherwise one concat node per waiting rest.
+  name_list remaining(list_arena& lists) const;
+
+ private:
+  // Out of the way of take(), which most names pass through without either: enter() goes down
+  // the blocks from the concat node at_ to its first cons node and returns it; resume() takes up
+  // the next waiting rest once at_ has run out.
+  list_arena::node enter();
+  void resume();
+
+  const list_arena* lists_;
+  name_list at_ = 0;                // the list still to read before the waiting rests; 0 at the end
+  std::vector<name_list> pending_;  // rests still to read, the next one last
 };
 
 template <class F>
@@ -88,6 +163,7 @@ void list_arena::compact(F&& for_each_root) {
   list_arena fresh(max_nodes_);
   for_each_root([&](name_list& l) { l = move_to(fresh, l); });
   fresh.path_ = std::move(path_);
+  fresh.pending_ = std::move(pending_);
   *this = std::move(fresh);
 }
 

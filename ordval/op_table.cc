@@ -4,8 +4,8 @@ namespace ordval {
 
 std::vector<name_id> equivalents(const list_arena& lists, name_id self, const prec_entry& e) {
   std::vector<name_id> v;
-  for (name_list l = e.class_members; l != 0; l = lists.tail(l))
-    if (lists.head(l) != self) v.push_back(lists.head(l));
+  for (list_cursor c(lists, e.class_members); !c.done();)
+    if (const name_id n = c.take(); n != self) v.push_back(n);
   return v;
 }
 

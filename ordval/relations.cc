@@ -1,8 +1,10 @@
 #include "ordval/relations.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 namespace ordval {
 namespace {
@@ -13,15 +15,15 @@ prec_entry lookup(const Dico& dico, name_id name) {
 }
 
 bool contains(const Dico& dico, name_list l, name_id name) {
-  for (; l != 0; l = dico.lists.tail(l))
-    if (dico.lists.head(l) == name) return true;
+  for (list_cursor c(dico.lists, l); !c.done();)
+    if (c.take() == name) return true;
   return false;
 }
 
 // The list of k followed by its equivalents, for operator k with entry e.
 name_list with_class(Dico& dico, name_id k, const prec_entry& e) {
   // The class list itself when k comes first in it.
-  if (e.class_members != 0 && dico.lists.head(e.class_members) == k) return e.class_members;
+  if (e.class_members != 0 && dico.lists.first(e.class_members) == k) return e.class_members;
   return dico.lists.cons(k, dico.lists.prepend(equivalents(dico.lists, k, e), 0));
 }
 
@@ -39,11 +41,15 @@ class gain_set {
   // The names as a list and in order.
   name_list list() const { return list_; }
   const std::vector<name_id>& names() const { return names_; }
+  // Whether the i-th name may lie below k already.
+  bool below(const Dico& dico, std::size_t i, name_id k) const {
+    return placed_[i] && dico.above.below(names_[i], k);
+  }
   // The names that k does not have below it yet, in order, into `fresh`.
   void missing_below(const Dico& dico, name_id k, std::vector<name_id>& fresh) const {
     fresh.clear();
     for (std::size_t i = 0; i < names_.size(); ++i)
-      if (!placed_[i] || !dico.above.below(names_[i], k)) fresh.push_back(names_[i]);
+      if (!below(dico, i, k)) fresh.push_back(names_[i]);
   }
   // The same for an operator k whose lower list, as the index has it, is `low`: with nothing
   // below it k lacks every name, and no lookup is needed (a chain declared bottom up gives
@@ -63,25 +69,84 @@ class gain_set {
   std::vector<bool> placed_;
 };
 
+// For the lower lists of one operation that are concat(B, R): whether the gain holds every name
+// of B, and then which of its names B lacks. Operators above a growing class all have the
+// class's last gain as their B, so this is decided once per operation and not per operator.
+class block_check {
+ public:
+  // The positions in the gain of its names that `block` lacks, in order, or nullptr when
+  // `block` holds a name outside the gain.
+  const std::vector<std::uint32_t>* missing(const Dico& dico, name_list block, const gain_set& gain,
+                                            const name_set& in_gain) {
+    if (!known_) known_ = std::make_unique<known>();
+    const auto [it, added] = known_->index.try_emplace(block, known_->results.size());
+    std::vector<std::optional<std::vector<std::uint32_t>>>& results = known_->results;
+    if (!added) return results[it->second] ? &*results[it->second] : nullptr;
+    std::optional<std::vector<std::uint32_t>>& result = results.emplace_back();
+    name_set in_block;
+    for (list_cursor c(dico.lists, block); !c.done();) {
+      const name_id e = c.take();
+      if (!in_gain.contains(e)) return nullptr;
+      in_block.insert(e);
+    }
+    result.emplace();
+    for (std::size_t i = 0; i < gain.names().size(); ++i)
+      if (!in_block.contains(gain.names()[i])) result->push_back(static_cast<std::uint32_t>(i));
+    return &*result;
+  }
+
+ private:
+  // Made on first use: most operations never look at a block, and many cost little else.
+  struct known {
+    std::unordered_map<name_list, std::size_t> index;
+    std::vector<std::optional<std::vector<std::uint32_t>>> results;
+  };
+  std::unique_ptr<known> known_;
+};
+
+// Up to this many names, a gain is copied in front of a lower list; past it, it is joined to the
+// list by a concat node, which takes two nodes and makes every later read step through it.
+constexpr std::size_t copied_gain_most = 3;
+
 // my_union(low(k), gain) for an operator k whose lower list is `low`: the gain, then low minus
 // the gain. Sets `fresh` to the members of the gain that k did not have below it yet. When k
 // had none of the gain, its list is shared whole behind the gain, and with nothing below it k
 // takes the gain's own list; otherwise only the part after the last one dropped is shared.
 name_list union_lower(Dico& dico, name_id k, name_list low, const gain_set& gain_names,
-                      const name_set& in_gain, std::vector<name_id>& fresh) {
+                      const name_set& in_gain, block_check& blocks, std::vector<name_id>& fresh) {
   const std::vector<name_id>& gain = gain_names.names();
+  const bool joined = gain.size() > copied_gain_most;
+  // When low is concat(B, R) with B within the gain, k gains the rest of the gain unless it has
+  // some of it below already, which, B and R having no name in common, means in R. Otherwise
+  // low minus the gain is R: neither B nor R needs a walk.
+  if (joined && low != 0 && dico.lists.is_concat(low)) {
+    const std::vector<std::uint32_t>* missing =
+        blocks.missing(dico, dico.lists.block(low), gain_names, in_gain);
+    if (missing && std::none_of(missing->begin(), missing->end(),
+                                [&](std::uint32_t i) { return gain_names.below(dico, i, k); })) {
+      fresh.clear();
+      for (std::uint32_t i : *missing) fresh.push_back(gain[i]);
+      return dico.lists.concat(gain_names.list(), dico.lists.rest(low));
+    }
+  }
   gain_names.missing_below(dico, k, low, fresh);
   std::size_t shared = gain.size() - fresh.size();
-  if (shared == 0) return low == 0 ? gain_names.list() : dico.lists.prepend(gain, low);
-  std::vector<name_id> kept = gain;
-  for (; shared > 0; low = dico.lists.tail(low)) {
-    const name_id e = dico.lists.head(low);
+  if (shared == 0) {
+    if (low == 0) return gain_names.list();
+    return joined ? dico.lists.concat(gain_names.list(), low) : dico.lists.prepend(gain, low);
+  }
+  std::vector<name_id> kept;
+  if (!joined) kept = gain;
+  list_cursor c(dico.lists, low);
+  while (shared > 0) {
+    const name_id e = c.take();
     if (in_gain.contains(e))
       --shared;
     else
       kept.push_back(e);
   }
-  return dico.lists.prepend(kept, low);
+  const name_list rest = dico.lists.prepend(kept, c.remaining(dico.lists));
+  return joined ? dico.lists.concat(gain_names.list(), rest) : rest;
 }
 
 // New lower lists with what each operator gains, remembered per old lower list: the operators of
@@ -220,15 +285,16 @@ void mark_eq(Dico& dico, name_id x, name_id y) {
 
 name_list my_union(Dico& dico, name_list l1, name_list l2) {
   name_set seen;
-  for (name_list l = l2; l != 0; l = dico.lists.tail(l)) seen.insert(dico.lists.head(l));
-  // Elements of l1 kept, and the tail of l1 after the last one dropped, which can be shared.
+  for (list_cursor c(dico.lists, l2); !c.done();) seen.insert(c.take());
+  // Elements of l1 kept, and how many elements of l1 come before the tail after the last one
+  // dropped, which can be shared.
   std::vector<name_id> kept;
-  name_list shared = l1;
-  std::size_t kept_before_shared = 0;
-  for (name_list l = l1; l != 0; l = dico.lists.tail(l)) {
-    const name_id e = dico.lists.head(l);
+  std::size_t shared_from = 0, kept_before_shared = 0, position = 0;
+  for (list_cursor c(dico.lists, l1); !c.done();) {
+    const name_id e = c.take();
+    ++position;
     if (seen.contains(e)) {
-      shared = dico.lists.tail(l);
+      shared_from = position;
       kept_before_shared = kept.size();
       continue;
     }
@@ -236,6 +302,12 @@ name_list my_union(Dico& dico, name_list l1, name_list l2) {
     kept.push_back(e);
   }
   kept.resize(kept_before_shared);
+  name_list shared = l1;
+  if (shared_from > 0) {
+    list_cursor c(dico.lists, l1);
+    for (std::size_t i = 0; i < shared_from; ++i) c.next();
+    shared = c.remaining(dico.lists);
+  }
   if (l2 == 0 && kept.empty()) return shared;
   if (shared == 0 && kept.empty()) return l2;
   std::vector<name_id> front = dico.lists.to_vector(l2);
@@ -245,9 +317,10 @@ name_list my_union(Dico& dico, name_list l1, name_list l2) {
 
 name_list except(Dico& dico, name_id e, name_list l) {
   std::vector<name_id> before;
-  for (name_list p = l; p != 0; p = dico.lists.tail(p)) {
-    if (dico.lists.head(p) == e) return dico.lists.prepend(before, dico.lists.tail(p));
-    before.push_back(dico.lists.head(p));
+  for (list_cursor c(dico.lists, l); !c.done();) {
+    const name_id n = c.take();
+    if (n == e) return dico.lists.prepend(before, c.remaining(dico.lists));
+    before.push_back(n);
   }
   return l;
 }
@@ -267,21 +340,24 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
   // The operators a visit of the table would rebind: those equivalent to y or above it.
   std::vector<name_id> targets;
   dico.above.append_above(y, targets);
-  for (name_list l = ey.class_members; l != 0; l = dico.lists.tail(l))
-    targets.push_back(dico.lists.head(l));
+  for (list_cursor c(dico.lists, ey.class_members); !c.done();) targets.push_back(c.take());
   std::erase(targets, y);
 
   dico.main_dict.remove(y);
-  lower_memo memo(targets.size());
-  dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
-    const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
-      return union_lower(dico, k, e.lower, gain, in_gain, fresh);
+  block_check blocks;
+  // Most facts of a wide relation have nobody above y: they need no memo.
+  if (!targets.empty()) {
+    lower_memo memo(targets.size());
+    dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
+      const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
+        return union_lower(dico, k, e.lower, gain, in_gain, blocks, fresh);
+      });
+      index_lower(dico, k, memo.fresh(u));
+      return prec_entry{e.class_members, u.list};
     });
-    index_lower(dico, k, memo.fresh(u));
-    return prec_entry{e.class_members, u.list};
-  });
+  }
   std::vector<name_id> fresh;
-  const name_list low_y = union_lower(dico, y, ey.lower, gain, in_gain, fresh);
+  const name_list low_y = union_lower(dico, y, ey.lower, gain, in_gain, blocks, fresh);
   index_lower(dico, y, fresh);
   dico.main_dict.add(y, {ey.class_members, low_y});
 }
@@ -293,9 +369,9 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   const name_list joint_lower = my_union(dico, ex.lower, ey.lower);
   const name_list cls = my_union(dico, with_class(dico, x, ex), with_class(dico, y, ey));
   // Every member of the merged class takes the same entry; a class of one is no class.
-  const prec_entry merged{dico.lists.tail(cls) == 0 ? 0 : cls, joint_lower};
   name_set in_class;
-  for (name_list l = cls; l != 0; l = dico.lists.tail(l)) in_class.insert(dico.lists.head(l));
+  for (list_cursor c(dico.lists, cls); !c.done();) in_class.insert(c.take());
+  const prec_entry merged{in_class.size() == 1 ? 0 : cls, joint_lower};
 
   dico.main_dict.remove(x);
   dico.main_dict.remove(y);
@@ -317,6 +393,7 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   }
 
   lower_memo memo(targets.size()), class_memo(targets.size());
+  block_check blocks;
   dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
     if (in_class.contains(k)) {
       const lower_memo::update& u = class_memo.get(e.lower, [&](std::vector<name_id>& fresh) {
@@ -328,7 +405,7 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
       return merged;
     }
     const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
-      return union_lower(dico, k, e.lower, *gain, in_gain, fresh);
+      return union_lower(dico, k, e.lower, *gain, in_gain, blocks, fresh);
     });
     index_lower(dico, k, memo.fresh(u));
     return prec_entry{e.class_members, u.list};

@@ -125,5 +125,63 @@ TEST(ListOps, MyUnionSharesWhatItCanAndExceptDropsTheFirst) {
   EXPECT_EQ(except(dico, dico.names.intern("z"), aba), aba);
 }
 
+// Lists holding concat nodes, as lower lists come to, go through my_union and except like any
+// other: the names in order, whether the cut falls in a block or in a rest.
+TEST(ListOps, MyUnionAndExceptReadThroughConcatNodes) {
+  Dico dico;
+  auto list = [&](std::initializer_list<const char*> ns) {
+    std::vector<name_id> ids;
+    for (const char* n : ns) ids.push_back(dico.names.intern(n));
+    return dico.lists.prepend(ids, 0);
+  };
+  auto show = [&](name_list l) { return join(texts(dico, l)); };
+  const name_list cd = list({"c", "d"});
+  const name_list joined = dico.lists.concat(dico.lists.concat(list({"a"}), list({"b"})), cd);
+  ASSERT_EQ(show(joined), "a b c d");
+  EXPECT_EQ(show(my_union(dico, joined, list({"a"}))), "a b c d");
+  EXPECT_EQ(show(my_union(dico, joined, list({"b", "e"}))), "b e a c d");
+  EXPECT_EQ(show(my_union(dico, joined, list({"c"}))), "c a b d");
+  EXPECT_EQ(show(my_union(dico, list({"e", "c"}), joined)), "a b c d e");
+  EXPECT_EQ(my_union(dico, joined, 0), joined);
+  EXPECT_EQ(show(except(dico, dico.names.intern("b"), joined)), "a c d");
+  EXPECT_EQ(show(except(dico, dico.names.intern("d"), joined)), "a b c");
+  EXPECT_EQ(except(dico, dico.names.intern("z"), joined), joined);
+  // Past the last name dropped, the rest of l1 is shared, not copied.
+  const name_list shared = my_union(dico, joined, list({"b"}));
+  list_cursor c(dico.lists, shared);
+  for (int i = 0; i < 2; ++i) c.next();
+  EXPECT_EQ(c.remaining(dico.lists), cd);
+}
+
+// A class growing under a chain: the operators of the chain take each new gain of the class in
+// front of what they had, as the model does, while sharing one copy of that gain. The facts
+// after the first ones find their lower lists already made of the last gain and the rest; the
+// lines after them do not, since their operators have some of the gain below already, or the
+// gain misses part of what was in front.
+TEST(TraiterPrec, AClassUnderAChainSharesItsGainWithTheChain) {
+  const std::initializer_list<const char*> grow = {
+      "[a0 > a1 > a2 > a3]", "[a3 = g0]", "[a3 = g1]", "[a3 = g2]", "[a3 = g3 g4]", "[g5 = a3]"};
+  const std::initializer_list<const char*> mixed = {
+      "[a0 > a1 > a2 > a3]",      "[a3 = g0 g1 g2 g3]", "[a0 a2 > h]", "[a3 = h]",
+      "[a1 > p1 = p2 = p3 = p4]", "[a3 = g4]",          "[a3 = p2]",   "[b > a0]"};
+  for (const auto& lines : {grow, mixed}) {
+    std::string text;
+    for (const char* l : lines) text += std::string(l) + " ";
+    EXPECT_EQ(apply(lines), apply_model(lines)) << text;
+  }
+
+  Dico dico;
+  for (const char* line : grow) {
+    scan_buffer buf{line};
+    ePREC(dico, buf);
+  }
+  const name_list gain = dico.main_dict.find(dico.names.lookup("a2"))->lower;
+  for (const char* above : {"a0", "a1"}) {
+    const name_list low = dico.main_dict.find(dico.names.lookup(above))->lower;
+    ASSERT_TRUE(dico.lists.is_concat(low)) << above;
+    EXPECT_EQ(dico.lists.block(low), gain) << above;
+  }
+}
+
 }  // namespace
 }  // namespace ordval

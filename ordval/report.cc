@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <vector>
 
 namespace ordval {
 namespace {
@@ -23,8 +24,7 @@ struct binding_view {
 };
 
 void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* room,
-               std::size_t gathered_max, report_out& out) {
-  std::array<name_list, 2 * batch_size> at;
+               std::size_t gathered_max, std::span<list_cursor> at, report_out& out) {
   std::array<std::size_t, 2 * batch_size> gathered{};
   std::array<std::size_t, 2 * batch_size> walking;
   std::size_t live = 0;
@@ -32,17 +32,16 @@ void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* r
   // is skipped, and a lower list skips nobody.
   std::array<name_id, 2 * batch_size> skip;
   for (std::size_t i = 0; i < 2 * batch.size(); ++i) {
-    at[i] = i % 2 == 0 ? batch[i / 2].entry.class_members : batch[i / 2].entry.lower;
+    at[i].reset(i % 2 == 0 ? batch[i / 2].entry.class_members : batch[i / 2].entry.lower);
     skip[i] = i % 2 == 0 ? batch[i / 2].name : name_pool::no_name;
-    if (at[i] != 0) walking[live++] = i;
+    if (!at[i].done()) walking[live++] = i;
   }
   while (live > 0) {
     for (std::size_t w = 0; w < live;) {
       const std::size_t i = walking[w];
-      const name_id n = dico.lists.head(at[i]);
+      const name_id n = at[i].take();
       if (n != skip[i]) room[i * gathered_max + gathered[i]++] = n;
-      at[i] = dico.lists.tail(at[i]);
-      if (at[i] == 0 || gathered[i] == gathered_max)
+      if (at[i].done() || gathered[i] == gathered_max)
         walking[w] = walking[--live];
       else
         ++w;
@@ -57,10 +56,11 @@ void put_batch(const Dico& dico, std::span<const binding_view> batch, name_id* r
         out.put(" ");
         out.put(dico.names.text(room[i * gathered_max + g]));
       }
-      for (name_list l = at[i]; l != 0; l = dico.lists.tail(l)) {
-        if (dico.lists.head(l) == skip[i]) continue;
+      while (!at[i].done()) {
+        const name_id n = at[i].take();
+        if (n == skip[i]) continue;
         out.put(" ");
-        out.put(dico.names.text(dico.lists.head(l)));
+        out.put(dico.names.text(n));
       }
       out.put("}");
     }
@@ -75,6 +75,7 @@ void report(const Dico& dico, const std::vector<line_error>& errors, report_out&
   // report behind. No list holds more names than there are, so a small run needs little room.
   const std::size_t gathered_max = std::min(gathered_most, dico.names.size());
   const auto room = std::make_unique_for_overwrite<name_id[]>(2 * batch_size * gathered_max);
+  std::vector<list_cursor> cursors(2 * batch_size, list_cursor(dico.lists, 0));
   out.put("{ {");
   for (const line_error& e : errors) {
     out.put(" { ");
@@ -92,10 +93,10 @@ void report(const Dico& dico, const std::vector<line_error>& errors, report_out&
     if (name == eq) return;
     batch[count++] = {name, e};
     if (count < batch_size) return;
-    put_batch(dico, {batch.data(), count}, room.get(), gathered_max, out);
+    put_batch(dico, {batch.data(), count}, room.get(), gathered_max, cursors, out);
     count = 0;
   });
-  put_batch(dico, {batch.data(), count}, room.get(), gathered_max, out);
+  put_batch(dico, {batch.data(), count}, room.get(), gathered_max, cursors, out);
   out.put("} }\n");
   out.drain();
 }
