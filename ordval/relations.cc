@@ -232,15 +232,13 @@ bool closes_first_cycle(const Dico& dico, name_id x, name_id y, bool equivalence
 void mark_lt(Dico& dico, name_id x, name_id y) {
   const prec_entry ex = lookup(dico, x), ey = lookup(dico, y);
   name_set in_class;
-  for (name_list l = ex.class_members; l != 0; l = dico.lists.tail(l))
-    in_class.insert(dico.lists.head(l));
+  for (list_cursor c(dico.lists, ex.class_members); !c.done();) in_class.insert(c.take());
   auto mark = [&](name_id k) {
     if (k == x || in_class.contains(k) || dico.above.below(k, x)) dico.above.add(k, k);
   };
   std::vector<name_id> targets;
   dico.above.append_above(y, targets);
-  for (name_list l = ey.class_members; l != 0; l = dico.lists.tail(l))
-    targets.push_back(dico.lists.head(l));
+  for (list_cursor c(dico.lists, ey.class_members); !c.done();) targets.push_back(c.take());
   std::erase(targets, y);
 
   const name_list placeholder = dico.lists.cons(x, 0);
@@ -263,7 +261,7 @@ void mark_eq(Dico& dico, name_id x, name_id y) {
   };
   std::vector<name_id> targets;
   for (name_list l : {ex.class_members, ey.class_members})
-    for (; l != 0; l = dico.lists.tail(l)) targets.push_back(dico.lists.head(l));
+    for (list_cursor c(dico.lists, l); !c.done();) targets.push_back(c.take());
   dico.above.append_above(x, targets);
   dico.above.append_above(y, targets);
   std::erase_if(targets, [&](name_id k) { return k == x || k == y; });
