@@ -35,11 +35,12 @@ void Dico::reclaim_lists() {
     }
   });
   // Another move once the garbage has grown as large as what is in use: each node made is
-  // moved a constant number of times on average. A move that found little garbage means the
+  // moved a constant number of times on average. A move that found almost no garbage means the
   // lists stay in use as they are made (a chain keeps every list as the tail of the next), so
-  // the next move waits for four times as many.
+  // the next move waits for four times as many. A sixteenth is already worth the old pace: a
+  // chain with equivalences gives back a sixth to a third at each move.
   const std::size_t live = lists.size();
-  reclaim_at_ = std::max((before - live < live / 4 ? 4 : 2) * live, live + reclaim_nodes);
+  reclaim_at_ = std::max((before - live < live / 16 ? 4 : 2) * live, live + reclaim_nodes);
 }
 
 void Dico::snapshot() {
