@@ -214,6 +214,9 @@ void index_lower(Dico& dico, name_id k, std::span<const name_id> fresh) {
   for (name_id e : fresh) dico.above.add(k, e);
 }
 
+// Applies one fact, then gives back the lists it left unused.
+void add_fact(Dico& dico, name_id x, name_id y, bool equivalence);
+
 // Whether the fact would be the first of the line to put an operator below itself. Lower lists
 // only grow while a line is applied, so after such a fact the line fails whatever follows.
 // The table passed the checks before the line, so no operator lies below itself until one of
@@ -223,7 +226,9 @@ void index_lower(Dico& dico, name_id k, std::span<const name_id> fresh) {
 bool closes_first_cycle(const Dico& dico, name_id x, name_id y, bool equivalence) {
   if (!dico.above.self_below().empty()) return false;
   if (equivalence) return dico.above.below(x, y) || dico.above.below(y, x);
-  return x == y || dico.above.below(y, x) || contains(dico, lookup(dico, x).class_members, y);
+  // The members of a class share one class list, so y is equivalent to x when they hold the same.
+  const name_list cls = lookup(dico, x).class_members;
+  return x == y || dico.above.below(y, x) || (cls != 0 && lookup(dico, y).class_members == cls);
 }
 
 // add_prec_lt(x, y) for a fact that closes the first cycle, as mark_held_fact describes. The
@@ -417,6 +422,15 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   }
 }
 
+namespace {
+
+void add_fact(Dico& dico, name_id x, name_id y, bool equivalence) {
+  equivalence ? add_prec_eq(dico, x, y) : add_prec_lt(dico, x, y);
+  dico.reclaim_lists();
+}
+
+}  // namespace
+
 void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vector<name_id>& right,
                   relation_symbol relation) {
   const bool equivalence = relation == relation_symbol::equivalent;
@@ -429,17 +443,14 @@ void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vecto
         dico.closing = {x, y, equivalence, true};
         continue;
       }
-      equivalence ? add_prec_eq(dico, x, y) : add_prec_lt(dico, x, y);
-      dico.reclaim_lists();
+      add_fact(dico, x, y, equivalence);
     }
 }
 
 void apply_held_fact(Dico& dico) {
   if (!dico.closing.held) return;
   dico.closing.held = false;
-  const Dico::held_fact f = dico.closing;
-  f.equivalence ? add_prec_eq(dico, f.lower, f.upper) : add_prec_lt(dico, f.lower, f.upper);
-  dico.reclaim_lists();
+  add_fact(dico, dico.closing.lower, dico.closing.upper, dico.closing.equivalence);
 }
 
 void mark_held_fact(Dico& dico) {

@@ -26,6 +26,13 @@ std::vector<std::string> texts(const Dico& dico, name_list l) {
 
 // The table after applying `lines` (without the checks of the run) in iteration order, as
 // "name: (equivalents; lower)" items joined by ", ".
+// The list of the names `ns`, interned in dico, first name first.
+name_list list_of(Dico& dico, std::initializer_list<const char*> ns) {
+  std::vector<name_id> ids;
+  for (const char* n : ns) ids.push_back(dico.names.intern(n));
+  return dico.lists.prepend(ids, 0);
+}
+
 std::string apply(std::initializer_list<const char*> lines) {
   Dico dico;
   for (const char* line : lines) {
@@ -107,11 +114,7 @@ TEST(TraiterPrec, KnownFactsChangeNothingNotEvenTheOrder) {
 
 TEST(ListOps, MyUnionSharesWhatItCanAndExceptDropsTheFirst) {
   Dico dico;
-  auto list = [&](std::initializer_list<const char*> ns) {
-    std::vector<name_id> ids;
-    for (const char* n : ns) ids.push_back(dico.names.intern(n));
-    return dico.lists.prepend(ids, 0);
-  };
+  auto list = [&](std::initializer_list<const char*> ns) { return list_of(dico, ns); };
   auto show = [&](name_list l) { return join(texts(dico, l)); };
   const name_list abac = list({"a", "b", "a", "c"}), cd = list({"c", "d"});
   EXPECT_EQ(show(my_union(dico, abac, cd)), "c d a b");
@@ -129,11 +132,7 @@ TEST(ListOps, MyUnionSharesWhatItCanAndExceptDropsTheFirst) {
 // other: the names in order, whether the cut falls in a block or in a rest.
 TEST(ListOps, MyUnionAndExceptReadThroughConcatNodes) {
   Dico dico;
-  auto list = [&](std::initializer_list<const char*> ns) {
-    std::vector<name_id> ids;
-    for (const char* n : ns) ids.push_back(dico.names.intern(n));
-    return dico.lists.prepend(ids, 0);
-  };
+  auto list = [&](std::initializer_list<const char*> ns) { return list_of(dico, ns); };
   auto show = [&](name_list l) { return join(texts(dico, l)); };
   const name_list cd = list({"c", "d"});
   const name_list joined = dico.lists.concat(dico.lists.concat(list({"a"}), list({"b"})), cd);
