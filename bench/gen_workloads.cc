@@ -171,6 +171,15 @@ void ordval_shapes() {
         t += "[a" + std::to_string(2 * c - 1) + " = a" + std::to_string(i) + "]\n";
       t += "[]\n";
     });
+    // The same where the cycle is not the line's last fact: each failing line closes a cycle
+    // through the chain, then puts a new name below it.
+    write("ordval_chain_cycles_then" + s, [&](std::string& t) {
+      t = chain(2 * c);
+      for (int i = 0; i < 50 * k; ++i)
+        t += "[a" + std::to_string(2 * c - 1) + " > a" + std::to_string(i) + " > b" +
+             std::to_string(i) + "]\n";
+      t += "[]\n";
+    });
     write("ordval_collide" + s, [&](std::string& t) {
       for (int i = 0; i < 20000 * k; ++i)
         t += "[" + colliding(2 * i) + " > " + colliding(2 * i + 1) + "]\n";

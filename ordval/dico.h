@@ -44,18 +44,15 @@ struct Dico {
   };
   std::vector<gain_of> gains;
 
-  // A fact that puts operators below themselves, held back while it is the last fact of its
-  // line: the line then fails and is rolled back, so the check only needs to know which
-  // operators the fact puts below themselves and where their bindings move, which costs the
-  // bindings it moves rather than the lists it would build. Only the line loop holds facts
-  // (hold_closing_facts), and only the first one of a line; the next fact of the line applies
-  // it first.
+  // The first fact of a line that puts operators below themselves, and every fact after it on
+  // the line, held back rather than applied: the line then fails whatever follows, and the
+  // checks need far less than the lists applying them would build (settle_held_facts). Only
+  // the line loop holds facts (hold_closing_facts).
   struct held_fact {
     name_id lower = 0, upper = 0;
     bool equivalence = false;
-    bool held = false;
   };
-  held_fact closing;
+  std::vector<held_fact> held;
   bool hold_closing_facts = false;
 
   // Gives back the lists that nothing holds any more, once they outweigh the lists in use, so
@@ -63,11 +60,11 @@ struct Dico {
   // moves every list.
   void reclaim_lists();
 
-  // The snapshot before a line: what copying the table into the backup would do. Forgets a
-  // held fact.
+  // The snapshot before a line: what copying the table into the backup would do. Forgets the
+  // held facts.
   void snapshot();
   // Puts the table back as copying the backup into it would: the same bindings as at the
-  // snapshot, in the order that copy produces. Forgets a held fact.
+  // snapshot, in the order that copy produces. Forgets the held facts.
   void rollback();
 
  private:

@@ -222,5 +222,29 @@ TEST(Differential, LinesEndedByACycleAgreeWithTheModel) {
   for (const std::string& in : cases) EXPECT_EQ(ordval::check(in).out, report(in)) << in;
 }
 
+// From the first fact of a line that closes a cycle on, the line's facts are worked out on sets
+// of names: the answer, the moves and the growth they cause must be those of applying them.
+TEST(Differential, FactsAfterACycleAgreeWithTheModel) {
+  std::string many;  // 22 bindings in 11 buckets: one more binding grows the table
+  for (int i = 0; i < 11; ++i)
+    many += "[m" + std::to_string(2 * i) + " > m" + std::to_string(2 * i + 1) + " > q]\n";
+  const std::string cases[] = {
+      // a later fact reaching the cycle, and one reaching only what lies below it
+      "[a > b > c > d]\n[d > a > e]\n[d > b > f g]\n[h > d > b > a]\n[]\n",
+      // a later fact that the cycle has already recorded changes nothing
+      "[a > b > c]\n[c > a > c]\n[c > a > b > a]\n[]\n",
+      // equivalences after the cycle, merging classes that facts then reach
+      "[a = b]\n[c = d]\n[a > c > e]\n[e > a = h]\n[e > b, c = d = k > v]\n[e > a = c > w]\n[]\n",
+      // a cycle closed by an equivalence, then strict facts and equivalences of one name
+      "[a > b > c]\n[a = c > d]\n[c = a = a > b]\n[b = a, b > b]\n[]\n",
+      // "=" given an entry only by a fact after the cycle, or left without one
+      "[a > b]\n[b > a > (= = =)]\n[b > a > (= = = > c)]\n[b > a > (c > = = =)]\n[]\n",
+      // new names after the cycle grow the table, in a line that ends well or in an error
+      many + "[q > m0 < n4 n5] c\n[]\n",
+      many + "[u > u > n1 n2 n3]\n[m7 > m6 = n6 n7]\n[]\n",
+  };
+  for (const std::string& in : cases) EXPECT_EQ(ordval::check(in).out, report(in)) << in;
+}
+
 }  // namespace
 }  // namespace ordval::model

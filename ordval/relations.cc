@@ -6,6 +6,8 @@
 #include <span>
 #include <unordered_map>
 
+#include "ordval/doomed_line.h"
+
 namespace ordval {
 namespace {
 
@@ -217,73 +219,6 @@ void index_lower(Dico& dico, name_id k, std::span<const name_id> fresh) {
 // Applies one fact, then gives back the lists it left unused.
 void add_fact(Dico& dico, name_id x, name_id y, bool equivalence);
 
-// Whether the fact would be the first of the line to put an operator below itself. Lower lists
-// only grow while a line is applied, so after such a fact the line fails whatever follows.
-// The table passed the checks before the line, so no operator lies below itself until one of
-// the line's facts puts it there: then the strict fact that x lies below y closes a cycle
-// exactly when y is x, equivalent to x or below x, and the equivalence exactly when one of the
-// two lies below the other.
-bool closes_first_cycle(const Dico& dico, name_id x, name_id y, bool equivalence) {
-  if (!dico.above.self_below().empty()) return false;
-  if (equivalence) return dico.above.below(x, y) || dico.above.below(y, x);
-  // The members of a class share one class list, so y is equivalent to x when they hold the same.
-  const name_list cls = lookup(dico, x).class_members;
-  return x == y || dico.above.below(y, x) || (cls != 0 && lookup(dico, y).class_members == cls);
-}
-
-// add_prec_lt(x, y) for a fact that closes the first cycle, as mark_held_fact describes. The
-// operators it puts below themselves are those it rebinds that take themselves in the gain:
-// x, x's equivalents and the operators below x.
-void mark_lt(Dico& dico, name_id x, name_id y) {
-  const prec_entry ex = lookup(dico, x), ey = lookup(dico, y);
-  name_set in_class;
-  for (list_cursor c(dico.lists, ex.class_members); !c.done();) in_class.insert(c.take());
-  auto mark = [&](name_id k) {
-    if (k == x || in_class.contains(k) || dico.above.below(k, x)) dico.above.add(k, k);
-  };
-  std::vector<name_id> targets;
-  dico.above.append_above(y, targets);
-  for (list_cursor c(dico.lists, ey.class_members); !c.done();) targets.push_back(c.take());
-  std::erase(targets, y);
-
-  const name_list placeholder = dico.lists.cons(x, 0);
-  dico.main_dict.remove(y);
-  dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
-    mark(k);
-    return prec_entry{e.class_members, placeholder};
-  });
-  mark(y);
-  dico.main_dict.add(y, {ey.class_members, placeholder});
-}
-
-// add_prec_eq(x, y) for a fact that closes the first cycle. The members of the merged class take
-// the joint lower list, and the operators above x or y take the class and that list, so the
-// operators put below themselves are those rebound that lie below x or y.
-void mark_eq(Dico& dico, name_id x, name_id y) {
-  const prec_entry ex = lookup(dico, x), ey = lookup(dico, y);
-  auto mark = [&](name_id k) {
-    if (dico.above.below(k, x) || dico.above.below(k, y)) dico.above.add(k, k);
-  };
-  std::vector<name_id> targets;
-  for (name_list l : {ex.class_members, ey.class_members})
-    for (list_cursor c(dico.lists, l); !c.done();) targets.push_back(c.take());
-  dico.above.append_above(x, targets);
-  dico.above.append_above(y, targets);
-  std::erase_if(targets, [&](name_id k) { return k == x || k == y; });
-
-  const name_list placeholder = dico.lists.cons(x, 0);
-  dico.main_dict.remove(x);
-  dico.main_dict.remove(y);
-  dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
-    mark(k);
-    return prec_entry{e.class_members, placeholder};
-  });
-  for (name_id k : {x, y}) {
-    mark(k);
-    dico.main_dict.add(k, {placeholder, placeholder});
-  }
-}
-
 }  // namespace
 
 name_list my_union(Dico& dico, name_list l1, name_list l2) {
@@ -438,26 +373,13 @@ void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vecto
   for (name_id a : left)
     for (name_id b : right) {
       const name_id x = swap ? b : a, y = swap ? a : b;
-      apply_held_fact(dico);
-      if (dico.hold_closing_facts && closes_first_cycle(dico, x, y, equivalence)) {
-        dico.closing = {x, y, equivalence, true};
+      if (!dico.held.empty() ||
+          (dico.hold_closing_facts && closes_first_cycle(dico, x, y, equivalence))) {
+        dico.held.push_back({x, y, equivalence});
         continue;
       }
       add_fact(dico, x, y, equivalence);
     }
-}
-
-void apply_held_fact(Dico& dico) {
-  if (!dico.closing.held) return;
-  dico.closing.held = false;
-  add_fact(dico, dico.closing.lower, dico.closing.upper, dico.closing.equivalence);
-}
-
-void mark_held_fact(Dico& dico) {
-  if (!dico.closing.held) return;
-  dico.closing.held = false;
-  const Dico::held_fact f = dico.closing;
-  f.equivalence ? mark_eq(dico, f.lower, f.upper) : mark_lt(dico, f.lower, f.upper);
 }
 
 void traiter_prec(Dico& dico, const std::vector<std::string>& left,

@@ -29,23 +29,13 @@ void add_prec_eq(Dico& dico, name_id x, name_id y);
 
 // Applies one relation of a line: every name of `left` (outer loop) against every name of
 // `right` (inner loop). With dico.hold_closing_facts, the first fact of the line that puts
-// operators below themselves is held back (Dico::held_fact) rather than applied, as long as no
-// other fact follows it.
+// operators below themselves and every fact after it are held back (Dico::held) rather than
+// applied, for settle_held_facts.
 void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vector<name_id>& right,
                   relation_symbol relation);
 
 // The same with the names given as text, for callers that hold text; each is interned first.
 void traiter_prec(Dico& dico, const std::vector<std::string>& left,
                   const std::vector<std::string>& right, relation_symbol relation);
-
-// Applies the held fact, if any, as add_prec_lt or add_prec_eq would have.
-void apply_held_fact(Dico& dico);
-
-// For a line whose last fact is held: moves the bindings as applying the fact would, and
-// records in the above-index the operators it would put below themselves, so that the checks
-// after the line give what they would give after applying it. The entries of the moved
-// bindings are left holding placeholder lists, never empty where the fact's would not be: the
-// line fails, and its rollback puts them back.
-void mark_held_fact(Dico& dico);
 
 }  // namespace ordval

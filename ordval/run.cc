@@ -7,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "ordval/doomed_line.h"
 #include "ordval/lexer_prec.h"
 #include "ordval/parser_prec.h"
 #include "ordval/relations.h"
@@ -85,7 +86,8 @@ std::string check_table(const Dico& dico) {
 checked_lines check_line(Dico& dico, line_reader& lines) {
   std::vector<line_error> errors;
   std::string_view line;
-  // A line whose last fact closes a cycle is rolled back, so that fact need not build its lists.
+  // A line fails from its first fact that closes a cycle on, so the facts from there on need
+  // not build their lists.
   struct holding {
     Dico& dico;
     bool before;
@@ -99,7 +101,7 @@ checked_lines check_line(Dico& dico, line_reader& lines) {
     std::string message;
     try {
       if (ePREC(dico, buf)) return {std::move(errors), line_no + 1};
-      mark_held_fact(dico);
+      settle_held_facts(dico);
       std::string problem = check_table(dico);
       if (problem.empty()) continue;
       message = "\"" + problem + "\"";
@@ -108,6 +110,8 @@ checked_lines check_line(Dico& dico, line_reader& lines) {
     } catch (const Parse_error&) {
       message = syntax_message;
     }
+    // Whether the held facts grow the table decides the order the rollback leaves.
+    settle_held_facts(dico);
     dico.rollback();
     errors.push_back({line_no, std::move(message)});
   }
