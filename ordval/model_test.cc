@@ -217,6 +217,7 @@ TEST(Differential, LinesEndedByACycleAgreeWithTheModel) {
       "[a > b > c]\n[c > = > a]\n[c = =]\n[= > c > a]\n[a > = ]\n[]\n",
       "[= = =]\n[a > b > c]\n[= > b]\n[c > =]\n[c > a]\n[]\n",
       many + "[z > z]\n[q > m0]\n[m7 = q]\n[]\n",
+      many + "[u > u] c\n[]\n",  // the held fact grows the table, then the line fails
       "[a > b]\n[c > d]\n[e > f]\n[g > h]\n[b d f h > a c e g]\n[h > g]\n[]\n",
   };
   for (const std::string& in : cases) EXPECT_EQ(ordval::check(in).out, report(in)) << in;
