@@ -354,7 +354,7 @@ class set_relation {
 
   const Dico& dico_;
   std::vector<fact_sets> facts_;
-  // Per name, the facts whose targets, or whose gain, hold it, in order.
+  // Per name, the facts whose targets, or whose gain, hold it.
   facts_by_name targeted_by_, gained_by_;
   std::vector<class_node> nodes_;
   std::unordered_map<std::uint64_t, std::uint32_t> node_of_;
