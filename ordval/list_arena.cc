@@ -1,5 +1,7 @@
 #include "ordval/list_arena.h"
 
+#include <algorithm>
+#include <bit>
 #include <new>
 
 namespace ordval {
@@ -25,45 +27,52 @@ void list_arena::grow() {
   capacity_ = std::min(allocated_, max_nodes_);
 }
 
-name_list list_arena::move_to(list_arena& fresh, name_list l) {
-  // Lists whose parts must move before them, the one to move next last. A concat node moves
-  // once both its parts have; a run of cons nodes once the node it ends on has.
-  pending_.assign(1, l);
-  while (!pending_.empty()) {
-    const name_list top = pending_.back();
-    if (is_moved(top)) {
-      pending_.pop_back();
-    } else if (is_concat(top)) {
-      const name_list b = block(top), r = rest(top);
-      if (!is_moved(b)) {
-        pending_.push_back(b);
-      } else if (!is_moved(r)) {
-        pending_.push_back(r);
-      } else {
-        const name_list copy = fresh.concat(moved_id(b), moved_id(r));
-        blocks_[top >> block_bits][top & (block_nodes - 1)] = {copy, moved};
-        pending_.pop_back();
+void list_arena::keep_reachable(kept_nodes& kept) const {
+  // Every node reaches only nodes made before it (a tail, a block or a rest exists before the
+  // node that holds it), so one sweep from the newest node down finds them all, reading the
+  // kept nodes in the order they lie rather than list by list across the arena.
+  for (std::size_t w = kept.bits.size(); w-- > 0;) {
+    std::uint64_t unread = ~std::uint64_t{0};
+    for (std::uint64_t todo; (todo = kept.bits[w] & unread) != 0;) {
+      const int b = 63 - std::countl_zero(todo);
+      unread = (std::uint64_t{1} << b) - 1;
+      const auto l = static_cast<name_list>(64 * w + static_cast<std::size_t>(b));
+      if (l == 0) break;  // the empty list
+      const node n = at(l);
+      kept.keep(n.tail);
+      if (n.head == concat_mark) {
+        kept.keep(l + 1);
+        kept.keep(at(l + 1).tail);
       }
-    } else {
-      // The cons nodes not yet moved, from the front; the first moved node (or the end) is
-      // shared, and a concat node not yet moved goes first.
-      path_.clear();
-      name_list p = top;
-      for (; at(p).tail != moved && !is_concat(p); p = at(p).tail) path_.push_back(p);
-      if (!is_moved(p)) {
-        pending_.push_back(p);
-        continue;
-      }
-      name_list copy = moved_id(p);
-      for (auto it = path_.rbegin(); it != path_.rend(); ++it) {
-        node& n = blocks_[*it >> block_bits][*it & (block_nodes - 1)];
-        copy = fresh.cons(n.head, copy);
-        n = {copy, moved};
-      }
-      pending_.pop_back();
     }
   }
-  return moved_id(l);
+}
+
+void list_arena::slide(kept_nodes& kept) {
+  kept.before.resize(kept.bits.size());
+  name_list count = 0;
+  for (std::size_t w = 0; w < kept.bits.size(); ++w) {
+    kept.before[w] = count;
+    count += static_cast<name_list>(std::popcount(kept.bits[w]));
+  }
+  // Each node moves down or stays, and its tail has moved before it.
+  name_list to = 0;
+  for (std::size_t w = 0; w < kept.bits.size(); ++w)
+    for (std::uint64_t word = kept.bits[w]; word != 0; word &= word - 1, ++to) {
+      const auto l =
+          static_cast<name_list>(64 * w + static_cast<std::size_t>(std::countr_zero(word)));
+      node n = at(l);
+      n.tail = kept.new_id(n.tail);
+      blocks_[to >> block_bits][to & (block_nodes - 1)] = n;
+    }
+  size_ = count;
+  // The first block is full once there are others, so the blocks kept are all full ones.
+  const std::size_t needed = std::max<std::size_t>(1, (size_ + block_nodes - 1) / block_nodes);
+  if (blocks_.size() > needed) {
+    blocks_.resize(needed);
+    allocated_ = needed * block_nodes;
+    capacity_ = std::min(allocated_, max_nodes_);
+  }
 }
 
 name_list list_arena::prepend(const std::vector<name_id>& names, name_list tail) {

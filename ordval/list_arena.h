@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,7 +27,7 @@ class list_arena {
   friend class list_cursor;
 
  public:
-  // The most nodes an arena holds: node ids are 32 bits, and one value marks a moved node.
+  // The most nodes an arena holds: node ids are 32 bits.
   static constexpr std::size_t max_nodes = 0xFFFFFFFE;
 
   list_arena() : list_arena(max_nodes) {}
@@ -76,8 +77,10 @@ class list_arena {
   std::size_t size() const { return size_; }
 
   // Keeps only the lists that for_each_root(visit) hands to visit(name_list&), which updates
-  // each handle in place; all other lists are forgotten. Shared tails stay shared, and a list
-  // keeps its contents. Every handle not visited is invalid afterwards.
+  // each handle in place; all other lists are forgotten. for_each_root is called twice and must
+  // hand the same handles both times. Shared tails stay shared, and a list keeps its contents.
+  // Every handle not visited is invalid afterwards. Costs a read of each node kept, in the
+  // order they lie, plus a bit per node made.
   template <class F>
   void compact(F&& for_each_root);
 
@@ -86,16 +89,25 @@ class list_arena {
     name_id head;
     name_list tail;
   };
-  // A node already copied by compact(): its head holds its new id.
-  static constexpr name_list moved = 0xFFFFFFFF;
   // The head of a concat node, which no name can be: its tail is the block, and the node after
   // it holds the rest as its tail.
   static constexpr name_id concat_mark = name_pool::no_name;
-  // The copy of `l` in `fresh`, made once however many lists share it. Nested concat nodes are
-  // followed with an explicit stack: a list may nest thousands deep.
-  name_list move_to(list_arena& fresh, name_list l);
-  bool is_moved(name_list l) const { return l == 0 || at(l).tail == moved; }
-  name_list moved_id(name_list l) const { return l == 0 ? 0 : at(l).head; }
+  // The nodes a compaction keeps, a bit per node, and how many are kept before each word of bits:
+  // the kept nodes take the ids 0, 1, 2... in their order, so a node's new id is the number of
+  // nodes kept before it.
+  struct kept_nodes {
+    std::vector<std::uint64_t> bits;
+    std::vector<name_list> before;
+    void keep(name_list l) { bits[l >> 6] |= std::uint64_t{1} << (l & 63); }
+    name_list new_id(name_list l) const {
+      const std::uint64_t earlier = bits[l >> 6] & ((std::uint64_t{1} << (l & 63)) - 1);
+      return before[l >> 6] + static_cast<name_list>(std::popcount(earlier));
+    }
+  };
+  // Adds to `kept` every node that the nodes in it reach.
+  void keep_reachable(kept_nodes& kept) const;
+  // Moves the kept nodes to their new ids and gives back the blocks no longer needed.
+  void slide(kept_nodes& kept);
   // Nodes live in fixed blocks, so that growth never copies the nodes already made (a run can
   // make hundreds of millions) nor needs the old and new storage at once. Only the first block
   // starts small and doubles until it has the full size: the parser makes an arena for every
@@ -113,8 +125,6 @@ class list_arena {
   std::size_t capacity_ = 0;   // how many nodes may be made before grow(): at most max_nodes_
   std::size_t allocated_ = 0;  // how many nodes the blocks hold
   std::size_t max_nodes_;
-  std::vector<name_list> path_;     // scratch of move_to
-  std::vector<name_list> pending_;  // scratch of move_to
 };
 
 // Reads a list front to back, through its concat nodes. The concat nodes entered whose rest is
@@ -160,11 +170,14 @@ class list_cursor {
 
 template <class F>
 void list_arena::compact(F&& for_each_root) {
-  list_arena fresh(max_nodes_);
-  for_each_root([&](name_list& l) { l = move_to(fresh, l); });
-  fresh.path_ = std::move(path_);
-  fresh.pending_ = std::move(pending_);
-  *this = std::move(fresh);
+  if (blocks_.empty()) return;  // nothing made: every list is the empty one
+  kept_nodes kept;
+  kept.bits.assign((size_ + 63) / 64, 0);
+  kept.keep(0);
+  for_each_root([&](name_list& l) { kept.keep(l); });
+  keep_reachable(kept);
+  slide(kept);
+  for_each_root([&](name_list& l) { l = kept.new_id(l); });
 }
 
 }  // namespace ordval
