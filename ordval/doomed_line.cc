@@ -1,6 +1,7 @@
 #include "ordval/doomed_line.h"
 
 #include <cstdint>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -148,6 +149,8 @@ class facts_by_name {
       slots_[i].name = n;
       ++count_;
     }
+    // Links are counted in 32 bits: a line that would need more ends as out of memory.
+    if (links_.size() >= no_fact) throw std::bad_alloc();
     links_.push_back({fact, slots_[i].latest});
     slots_[i].latest = static_cast<std::uint32_t>(links_.size() - 1);
   }
@@ -287,6 +290,7 @@ class set_relation {
 
   void record(std::vector<name_id> targets, std::vector<name_id> gain) {
     if (targets.empty() || gain.empty()) return;
+    if (facts_.size() >= facts_by_name::no_fact) throw std::bad_alloc();
     const auto fact = static_cast<std::uint32_t>(facts_.size());
     for (name_id k : targets) targeted_by_.add(k, fact);
     for (name_id e : gain) gained_by_.add(e, fact);
