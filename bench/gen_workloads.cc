@@ -125,6 +125,9 @@ void ordval_shapes() {
     const std::string s = "_" + std::to_string(k) + ".in";
     const int n = 1000 * k, m = 500 * k, c = 600 * k;
     write("ordval_class_line" + s, [&](std::string& t) { t = "[a =" + names("g", n) + "]\n[]\n"; });
+    // The same line ending in a syntax error: it is undone, and its answer is one line.
+    write("ordval_class_line_failing" + s,
+          [&](std::string& t) { t = "[a =" + names("g", n) + "] ]\n[]\n"; });
     write("ordval_class_lines" + s, [&](std::string& t) {
       for (int i = 0; i < n; ++i)
         t += "[g" + std::to_string(i) + " = g" + std::to_string(i + 1) + "]\n";

@@ -91,8 +91,8 @@ done
 bytes() {  # bytes WORKLOAD: input plus output bytes
   echo $(($(wc -c < "$1") + $("$ordval" < "$1" | wc -c)))
 }
-for shape in class_line class_lines class_merge class_group_below group_below_class \
-  class_group_above group_above_class class_over_chain class_under_chain \
+for shape in class_line class_line_failing class_lines class_merge class_group_below \
+  group_below_class class_group_above group_above_class class_over_chain class_under_chain \
   class_under_chain_lines chain_cycles chain_eq_cycles chain_cycles_then collide wide; do
   one=$work/ordval_${shape}_1.in two=$work/ordval_${shape}_2.in
   b1=$(bytes "$one") b2=$(bytes "$two")

@@ -40,6 +40,48 @@ outcome run(line_reader& lines, report_out& out, const std::function<void()>& di
   return o;
 }
 
+// The relations of one line, held until the whole line has parsed. A line that ends in a
+// lexical or syntax error is rolled back, so applying its relations would be wasted, and it can
+// cost far more than the line is long: a class of n names built and undone moves n² bindings.
+// All the rollback's order needs from them is whether the table would have grown.
+class held_relations {
+ public:
+  // Starts a new line.
+  void clear() { relations_.clear(); }
+  // Receives the line's relations from the parser.
+  relation_fn collector() {
+    return [this](const std::vector<name_id>& left, const std::vector<name_id>& right,
+                  relation_symbol relation) {
+      relations_.push_back({left, right, relation});
+    };
+  }
+  // Applies them in the order the parser gave them.
+  void apply(Dico& dico) const {
+    for (const relation& r : relations_) traiter_prec(dico, r.left, r.right, r.relation);
+  }
+  // Binds, with empty entries, every name without a binding that applying them would bind: the
+  // upper name of each strict fact, both names of an equivalence. Applying them would leave as
+  // many bindings as this, and a table grows with its bindings alone.
+  void bind_names(Dico& dico) const {
+    auto bind = [&](const std::vector<name_id>& names) {
+      for (name_id n : names)
+        if (dico.main_dict.find(n) == nullptr) dico.main_dict.add(n, {});
+    };
+    for (const relation& r : relations_) {
+      if (r.left.empty() || r.right.empty()) continue;
+      if (r.relation != relation_symbol::below) bind(r.left);
+      if (r.relation != relation_symbol::above) bind(r.right);
+    }
+  }
+
+ private:
+  struct relation {
+    std::vector<name_id> left, right;
+    relation_symbol relation;
+  };
+  std::vector<relation> relations_;
+};
+
 }  // namespace
 
 const char* version() { return ORDVAL_VERSION; }
@@ -93,25 +135,31 @@ checked_lines check_line(Dico& dico, line_reader& lines) {
     bool before;
     ~holding() { dico.hold_closing_facts = before; }
   } hold{dico, std::exchange(dico.hold_closing_facts, true)};
+  held_relations relations;
+  const relation_fn collect = relations.collector();
   // The first line read is line 0.
   for (long long line_no = 0;; ++line_no) {
     dico.snapshot();
     if (!lines.next(line)) throw End_of_file{line_no};
     scan_buffer buf{line};
+    relations.clear();
     std::string message;
     try {
-      if (ePREC(dico, buf)) return {std::move(errors), line_no + 1};
-      settle_held_facts(dico);
-      std::string problem = check_table(dico);
-      if (problem.empty()) continue;
-      message = "\"" + problem + "\"";
+      if (ePREC(dico.names, collect, buf)) return {std::move(errors), line_no + 1};
     } catch (const Prec_Lex_Error&) {
       message = lexical_message;
     } catch (const Parse_error&) {
       message = syntax_message;
     }
-    // Whether the held facts grow the table decides the order the rollback leaves.
-    settle_held_facts(dico);
+    if (message.empty()) {
+      relations.apply(dico);
+      settle_held_facts(dico);
+      const std::string problem = check_table(dico);
+      if (problem.empty()) continue;
+      message = "\"" + problem + "\"";
+    } else {
+      relations.bind_names(dico);
+    }
     dico.rollback();
     errors.push_back({line_no, std::move(message)});
   }
