@@ -22,8 +22,7 @@ bool closes_first_cycle(const Dico& dico, name_id x, name_id y, bool equivalence
 // applied facts would leave an empty entry; the line fails, and its rollback puts them back.
 // Costs the names the facts' targets and gains hold, not the lists that applying them builds:
 // a cycle closed through a chain of n costs O(n), where the lists would take Θ(n²) pairs.
-// Empties dico.held. A line that ends in an error needs it too before its rollback: whether the
-// facts grow the table decides the order the rollback leaves.
+// Empties dico.held.
 void settle_held_facts(Dico& dico);
 
 }  // namespace ordval
