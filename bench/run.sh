@@ -96,8 +96,9 @@ for shape in class_line class_line_failing class_lines class_merge class_group_b
   class_under_chain_lines chain_cycles chain_eq_cycles chain_cycles_then collide wide; do
   one=$work/ordval_${shape}_1.in two=$work/ordval_${shape}_2.in
   b1=$(bytes "$one") b2=$(bytes "$two")
-  # Three rounds of one run: the shapes still growing too fast take tens of seconds a run.
-  set -- $(paired 3 1 "$ordval < $two" "$ordval < $one")
+  # Five rounds of three runs: no shape takes more than a second or two a run, and the quick
+  # ones need the runs to rise above the machine's jitter.
+  set -- $(paired 5 3 "$ordval < $two" "$ordval < $one")
   row "ordval $shape, doubled" "$1" "$2" "$(awk -v a="$b2" -v b="$b1" 'BEGIN { print 1.25 * a / b }')"
   row "ordval $shape, peak KiB / budget KiB" "$(peak_kb "$ordval < $two")" \
     "$((2 * b2 / 1024 + 65536))" 1.0
