@@ -229,6 +229,11 @@ TEST(Differential, FactsAfterACycleAgreeWithTheModel) {
   std::string many;  // 22 bindings in 11 buckets: one more binding grows the table
   for (int i = 0; i < 11; ++i)
     many += "[m" + std::to_string(2 * i) + " > m" + std::to_string(2 * i + 1) + " > q]\n";
+  std::string gs, hs;  // two groups of 20
+  for (int i = 0; i < 20; ++i) {
+    gs += " g" + std::to_string(i);
+    hs += " h" + std::to_string(i);
+  }
   const std::string cases[] = {
       // a later fact reaching the cycle, and one reaching only what lies below it
       "[a > b > c > d]\n[d > a > e]\n[d > b > f g]\n[h > d > b > a]\n[]\n",
@@ -241,6 +246,9 @@ TEST(Differential, FactsAfterACycleAgreeWithTheModel) {
       // "=" given an entry only by a fact after the cycle, or left without one
       "[a > b]\n[b > a > (= = =)]\n[b > a > (= = = > c)]\n[b > a > (c > = = =)]\n[]\n",
       // new names after the cycle grow the table, in a line that ends well or in an error
+      // wide lines through a cycle: their facts keep reaching the same names
+      "[" + gs + " >" + hs + "]\n[" + hs + " > g0]\n[h9 h8 h7 > g1 g2 > h0]\n[" + hs +
+          " = g3]\n[]\n",
       many + "[q > m0 < n4 n5] c\n[]\n",
       many + "[u > u > n1 n2 n3]\n[m7 > m6 = n6 n7]\n[]\n",
   };
