@@ -21,7 +21,9 @@ bool closes_first_cycle(const Dico& dico, name_id x, name_id y, bool equivalence
 // after applying them. The moved bindings hold placeholder entries, empty exactly where the
 // applied facts would leave an empty entry; the line fails, and its rollback puts them back.
 // Costs the names the facts' targets and gains hold, not the lists that applying them builds:
-// a cycle closed through a chain of n costs O(n), where the lists would take Θ(n²) pairs.
+// a cycle closed through a chain of n costs O(n), where the lists would take Θ(n²) pairs. Facts
+// that keep reaching the same names would read the sets of the facts before them again and
+// again; once they have read far more than they made, they are applied as any others are.
 // Empties dico.held.
 void settle_held_facts(Dico& dico);
 
