@@ -12,11 +12,6 @@
 namespace ordval {
 namespace {
 
-prec_entry lookup(const Dico& dico, name_id name) {
-  const prec_entry* e = dico.main_dict.find(name);
-  return e ? *e : prec_entry{};
-}
-
 // A line whose only held fact is its last: what applying it would change follows from the
 // table and the index as they stand, without any set of the fact's own.
 
@@ -24,7 +19,7 @@ prec_entry lookup(const Dico& dico, name_id name) {
 // themselves are those it rebinds that take themselves in the gain: x, x's equivalents and the
 // operators below x.
 void mark_lt(Dico& dico, name_id x, name_id y) {
-  const prec_entry ex = lookup(dico, x), ey = lookup(dico, y);
+  const prec_entry ex = dico.main_dict.entry(x), ey = dico.main_dict.entry(y);
   name_set in_class;
   for (list_cursor c(dico.lists, ex.class_members); !c.done();) in_class.insert(c.take());
   auto mark = [&](name_id k) {
@@ -49,7 +44,7 @@ void mark_lt(Dico& dico, name_id x, name_id y) {
 // the joint lower list, and the operators above x or y take the class and that list, so the
 // operators put below themselves are those rebound that lie below x or y.
 void mark_eq(Dico& dico, name_id x, name_id y) {
-  const prec_entry ex = lookup(dico, x), ey = lookup(dico, y);
+  const prec_entry ex = dico.main_dict.entry(x), ey = dico.main_dict.entry(y);
   auto mark = [&](name_id k) {
     if (dico.above.below(k, x) || dico.above.below(k, y)) dico.above.add(k, k);
   };
@@ -233,7 +228,7 @@ class set_relation {
   // Whether k's entry holds anything: other members in its class, or a lower set. Every fact
   // kept has a non-empty gain.
   bool has_entry(name_id k) {
-    if (targeted_by_.contains(k) || lookup(dico_, k).lower != 0) return true;
+    if (targeted_by_.contains(k) || dico_.main_dict.entry(k).lower != 0) return true;
     const class_node& c = nodes_[root(k)];
     return c.keys.size() > 1 || (c.keys.front() & 1) != 0;
   }
@@ -319,7 +314,7 @@ class set_relation {
 
   // k's lower set.
   void add_lower(name_id k, name_collector& out) const {
-    for (list_cursor c(dico_.lists, lookup(dico_, k).lower); !c.done();) out.add(c.take());
+    for (list_cursor c(dico_.lists, dico_.main_dict.entry(k).lower); !c.done();) out.add(c.take());
     for (std::uint32_t l = targeted_by_.first(k); l != facts_by_name::no_fact;
          l = targeted_by_.next(l))
       for (name_id e : facts_[targeted_by_.fact(l)].gain) {
@@ -343,7 +338,7 @@ class set_relation {
   // The union-find node of k's class: a class the table had is keyed by its class list, an
   // operator in no class by its name.
   std::uint32_t root(name_id k) {
-    const name_list cls = lookup(dico_, k).class_members;
+    const name_list cls = dico_.main_dict.entry(k).class_members;
     const std::uint64_t key = cls != 0 ? std::uint64_t{cls} << 1 | 1 : std::uint64_t{k} << 1;
     const auto [it, added] = node_of_.try_emplace(key, static_cast<std::uint32_t>(nodes_.size()));
     if (added) nodes_.push_back({it->second, {key}});
@@ -392,8 +387,9 @@ bool closes_first_cycle(const Dico& dico, name_id x, name_id y, bool equivalence
   // the two lies below the other.
   if (equivalence) return dico.above.below(x, y) || dico.above.below(y, x);
   // The members of a class share one class list, so y is equivalent to x when they hold the same.
-  const name_list cls = lookup(dico, x).class_members;
-  return x == y || dico.above.below(y, x) || (cls != 0 && lookup(dico, y).class_members == cls);
+  const name_list cls = dico.main_dict.entry(x).class_members;
+  return x == y || dico.above.below(y, x) ||
+         (cls != 0 && dico.main_dict.entry(y).class_members == cls);
 }
 
 void settle_held_facts(Dico& dico) {

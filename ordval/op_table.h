@@ -55,6 +55,12 @@ class op_table {
     return name < slots_.size() && slots_[name].bound() ? &slots_[name].entry : nullptr;
   }
 
+  // The entry of `name`'s binding, or the empty entry when it has none.
+  prec_entry entry(name_id name) const {
+    const prec_entry* e = find(name);
+    return e ? *e : prec_entry{};
+  }
+
   // Puts (name, entry) at the front of its bucket, then grows the table if it holds more than
   // twice as many bindings as buckets. The name must have no binding.
   void add(name_id name, prec_entry entry);

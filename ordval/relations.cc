@@ -11,11 +11,6 @@
 namespace ordval {
 namespace {
 
-prec_entry lookup(const Dico& dico, name_id name) {
-  const prec_entry* e = dico.main_dict.find(name);
-  return e ? *e : prec_entry{};
-}
-
 bool contains(const Dico& dico, name_list l, name_id name) {
   for (list_cursor c(dico.lists, l); !c.done();)
     if (c.take() == name) return true;
@@ -264,7 +259,7 @@ name_list except(Dico& dico, name_id e, name_list l) {
 }
 
 void add_prec_lt(Dico& dico, name_id x, name_id y) {
-  const prec_entry ex = lookup(dico, x), ey = lookup(dico, y);
+  const prec_entry ex = dico.main_dict.entry(x), ey = dico.main_dict.entry(y);
   if (dico.above.below(x, y)) return;
   if (dico.gains.size() <= x) dico.gains.resize(std::size_t{x} + 1);
   Dico::gain_of& cached = dico.gains[x];
@@ -301,7 +296,7 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
 }
 
 void add_prec_eq(Dico& dico, name_id x, name_id y) {
-  const prec_entry ex = lookup(dico, x), ey = lookup(dico, y);
+  const prec_entry ex = dico.main_dict.entry(x), ey = dico.main_dict.entry(y);
   // Class lists hold their members once each, so x lies in y's class exactly when y lies in x's.
   if (x != y && contains(dico, ey.class_members, x)) return;
   const name_list joint_lower = my_union(dico, ex.lower, ey.lower);
