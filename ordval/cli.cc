@@ -1,5 +1,6 @@
 #include "ordval/cli.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "ordval/diagnose.h"
+#include "ordval/json_answer.h"
 #include "ordval/line_reader.h"
 #include "ordval/relations.h"
 #include "ordval/report.h"
@@ -19,8 +21,9 @@ namespace ordval {
 namespace {
 
 constexpr std::string_view usage_line =
-    "usage: ordval [--each] [--explain] < DECLARATIONS | ordval --help | ordval --version";
-// Reports are held back until this much is pending or the input has to be read again.
+    "usage: ordval [--each] [--explain] [--exit-code] [--format=text|json] [FILE]... | "
+    "ordval --help | ordval --version";
+// Answers are held back until this much is pending or the input has to be read again.
 constexpr std::size_t pending_limit = std::size_t{1} << 16;
 
 // A write to standard output that the system refused; `text` is its description.
@@ -28,47 +31,228 @@ struct Write_failure {
   std::string text;
 };
 
-std::string located(std::size_t line, std::size_t column, std::string_view severity,
-                    std::string_view text) {
-  return "<stdin>:" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+std::string located(std::string_view input, std::size_t line, std::size_t column,
+                    std::string_view severity, std::string_view text) {
+  return std::string(input) + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
          std::string(severity) + ": " + std::string(text) + "\n";
 }
 
-// The diagnostics of the signatures, with lines counted over the whole input.
-class signature_explainer {
+// Standard output for all inputs: answers are held back until enough is pending or the
+// program is about to wait for input, so that a batch caller gets each answer before the
+// program reads on.
+class held_output {
  public:
-  signature_explainer(std::string& kept, int err_fd) : kept_(kept), err_fd_(err_fd) {}
+  explicit held_output(int fd) : fd_(fd) {}
+  void put(std::string_view bytes) {
+    pending_.append(bytes);
+    if (pending_.size() >= pending_limit) flush();
+  }
+  // Writes what is pending; throws Write_failure when the system refuses.
+  void flush() {
+    if (pending_.empty()) return;
+    const int err = write_all(fd_, pending_);
+    pending_.clear();
+    if (err != 0) throw Write_failure{std::strerror(err)};
+  }
+  void drop() {
+    pending_.clear();
+    pending_.shrink_to_fit();
+  }
 
-  // Explains the failed lines of the signature that begins where the previous one ended, and
-  // moves past it; for a signature cut short by the end of the input, also says so.
-  void next() {
-    const std::string_view rest = std::string_view(kept_).substr(start_);
-    const signature_result r = check_signature(rest);
-    std::string text;
-    for (const line_outcome& l : r.lines)
-      if (!l.reason.empty())
-        text += located(line_ + static_cast<std::size_t>(l.line_no), l.column, "error", l.reason);
-    if (r.kind == signature_kind::fatal && r.fatal.ends_with("End_of_file")) {
-      const text_position end = end_position(rest);
-      const std::size_t line = line_ + end.line - 1;
-      text += located(line, end.column, "error", end_of_input_reason(rest));
-      if (const std::string note = crlf_note(rest); !note.empty())
-        text += located(line, end.column, "note", note);
-    }
-    write_all(err_fd_, text);
-    line_ += r.lines.size();
-    start_ += std::min(r.consumed, rest.size());
+ private:
+  int fd_;
+  std::string pending_;
+};
+
+// The bytes read of one input that diagnostics and JSON answers still need: those of the
+// signature being checked, from its first line on, and the number of that line in the input.
+class kept_text {
+ public:
+  void append(const char* bytes, std::size_t n) { kept_.append(bytes, n); }
+  std::string_view rest() const { return std::string_view(kept_).substr(start_); }
+  std::size_t line() const { return line_; }
+  // Moves past `lines` lines, the last of which may lack its line feed at the end of the input.
+  void skip_lines(std::size_t lines) { advance(bytes_of_lines(rest(), lines), lines); }
+  void advance(std::size_t bytes, std::size_t lines) {
+    start_ += std::min(bytes, kept_.size() - start_);
+    line_ += lines;
+    // The bytes of checked signatures are dropped now and then, not at every signature.
     if (start_ > pending_limit && start_ > kept_.size() / 2) {
       kept_.erase(0, start_);
       start_ = 0;
     }
   }
+  void drop() {
+    kept_.clear();
+    kept_.shrink_to_fit();
+    start_ = 0;
+  }
 
  private:
-  std::string& kept_;
-  int err_fd_;
+  std::string kept_;
   std::size_t start_ = 0;
   std::size_t line_ = 1;
+};
+
+// One input checked as by a run of its own: its own tables, its own line numbers.
+class input_check {
+ public:
+  input_check(const options& o, std::string_view name, bool is_stdin, held_output& out, int err_fd)
+      : o_(o), name_(name), is_stdin_(is_stdin), out_(out), err_fd_(err_fd) {}
+
+  // Checks the input on `fd`; returns 0, or 2 on the fatal path. Throws Write_failure when
+  // standard output fails. Sets `failed` when a report holds a failed line.
+  int run(int fd, read_fn reader, bool& failed) {
+    const bool keep = o_.explain || o_.format == answer_format::json;
+    line_reader::source from_fd = fd_source(fd, std::move(reader));
+    line_reader lines([&](char* buf, std::size_t cap) {
+      out_.flush();
+      const std::size_t n = from_fd(buf, cap);
+      if (keep) kept_.append(buf, n);
+      return n;
+    });
+    try {
+      for (bool first = true;; first = false) {
+        if (o_.each && !first) kept_.skip_lines(lines.skip_blank_lines());
+        Dico dico;
+        checked_lines checked;
+        try {
+          checked = check_line(dico, lines);
+        } catch (const End_of_file& e) {
+          // Between two signatures the end of the input is the end of the batch.
+          if (o_.each && e.lines_read == 0) return 0;
+          return cut_short();
+        }
+        if (!checked.errors.empty()) failed = true;
+        answer(dico, checked);
+        if (!o_.each) return 0;
+      }
+    } catch (const Sys_error& e) {
+      return unreadable(e.text);
+    } catch (const std::bad_alloc&) {
+      out_.drop();
+      kept_.drop();
+      return out_of_memory();
+    }
+  }
+
+  // An input that cannot be opened.
+  int unopened(const std::string& system_text) { return unreadable(system_text); }
+
+ private:
+  // Writes the answer of a signature that reached its end line, then its diagnostics.
+  void answer(const Dico& dico, const checked_lines& checked) {
+    const std::string_view rest = kept_.rest();
+    const auto lines_read = static_cast<std::size_t>(checked.lines_read);
+    std::vector<line_outcome> outcomes;
+    const bool json = o_.format == answer_format::json;
+    if (json) {
+      outcomes = line_outcomes(rest, checked.errors, lines_read, true);
+      put_json_signature(name_, outcomes, kept_.line(), dico,
+                         [&](std::string_view bytes) { out_.put(bytes); });
+    } else {
+      report_out report_bytes([&](std::string_view bytes) { out_.put(bytes); });
+      report(dico, checked.errors, report_bytes);
+    }
+    if (o_.explain) {
+      // The answer goes out before the diagnosis is worked out.
+      out_.flush();
+      if (!json) outcomes = line_outcomes(rest, checked.errors, lines_read, true);
+      write_all(err_fd_, diagnostics(outcomes));
+    }
+    kept_.advance(bytes_of_lines(rest, lines_read), lines_read);
+  }
+
+  std::string diagnostics(const std::vector<line_outcome>& lines) const {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (!lines[i].reason.empty())
+        text += located(name_, kept_.line() + i, lines[i].column, "error", lines[i].reason);
+    return text;
+  }
+
+  // The input ended before the end line of its signature.
+  int cut_short() {
+    out_.flush();
+    const std::string fatal = fatal_line("End_of_file");
+    write_all(err_fd_, fatal);
+    if (!o_.explain && o_.format == answer_format::text) return 2;
+    const std::string_view rest = kept_.rest();
+    const signature_result r = check_signature(rest);
+    const text_position end = end_position(rest);
+    const std::size_t line = kept_.line() + end.line - 1;
+    if (o_.format == answer_format::json) {
+      fatal_answer a = without_line_feed("end_of_file", fatal, r.reason);
+      a.line = line;
+      a.column = end.column;
+      a.lines = r.lines;
+      a.first_line = kept_.line();
+      out_.put(json_fatal(name_, a));
+      out_.flush();
+    }
+    if (o_.explain) {
+      std::string text = diagnostics(r.lines);
+      text += located(name_, line, end.column, "error", end_of_input_reason(rest));
+      if (const std::string note = crlf_note(rest); !note.empty())
+        text += located(name_, line, end.column, "note", note);
+      write_all(err_fd_, text);
+    }
+    return 2;
+  }
+
+  // Reading the input failed, or a named file could not be opened.
+  int unreadable(const std::string& system_text) {
+    std::string message, reason;
+    if (is_stdin_) {
+      message = fatal_line("Sys_error(\"" + system_text + "\")");
+      reason = read_failure_reason(system_text);
+    } else {
+      message = "ordval: " + std::string(name_) + ": " + system_text + "\n";
+      reason = file_failure_reason(name_, system_text);
+    }
+    out_.flush();
+    write_all(err_fd_, message);
+    if (o_.explain && is_stdin_) write_all(err_fd_, located_reason(stdin_name, reason));
+    if (o_.format == answer_format::json) {
+      out_.put(json_fatal(name_, without_line_feed("read_error", message, reason)));
+      out_.flush();
+    }
+    return 2;
+  }
+
+  int out_of_memory() {
+    const std::string message = fatal_line("Out_of_memory");
+    const std::string reason =
+        "memory ran out; give the program more memory or check fewer declarations at once";
+    write_all(err_fd_, message);
+    if (o_.explain) write_all(err_fd_, located_reason("ordval", reason));
+    if (o_.format == answer_format::json) {
+      out_.put(json_fatal(name_, without_line_feed("out_of_memory", message, reason)));
+      out_.flush();
+    }
+    return 2;
+  }
+
+  // The fatal answer of `error`, whose standard error line is `line`.
+  static fatal_answer without_line_feed(std::string_view error, std::string_view line,
+                                        std::string reason) {
+    fatal_answer a;
+    a.error = error;
+    a.message = std::string(line.substr(0, line.size() - 1));
+    a.reason = std::move(reason);
+    return a;
+  }
+
+  static std::string located_reason(std::string_view where, std::string_view reason) {
+    return std::string(where) + ": error: " + std::string(reason) + "\n";
+  }
+
+  const options& o_;
+  std::string_view name_;
+  bool is_stdin_;
+  held_output& out_;
+  int err_fd_;
+  kept_text kept_;
 };
 
 // Writes `text` to out_fd; a failure takes the fatal path.
@@ -84,17 +268,32 @@ int print(int out_fd, int err_fd, std::string_view text) {
 
 options parse_options(int argc, const char* const* argv) {
   options o;
+  bool operands_only = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (a == "--help")
+    if (operands_only || a == "-" || !a.starts_with("-")) {
+      o.files.emplace_back(a);
+    } else if (a == "--") {
+      operands_only = true;
+    } else if (a == "--help") {
       o.help = true;
-    else if (a == "--version")
+    } else if (a == "--version") {
       o.version = true;
-    else if (a == "--explain")
+    } else if (a == "--explain") {
       o.explain = true;
-    else if (a == "--each")
+    } else if (a == "--each") {
       o.each = true;
-    else {
+    } else if (a == "--exit-code") {
+      o.exit_code = true;
+    } else if (a == "--format=text" ||
+               (a == "--format" && i + 1 < argc && std::string_view(argv[i + 1]) == "text")) {
+      o.format = answer_format::text;
+      if (a == "--format") ++i;
+    } else if (a == "--format=json" ||
+               (a == "--format" && i + 1 < argc && std::string_view(argv[i + 1]) == "json")) {
+      o.format = answer_format::json;
+      if (a == "--format") ++i;
+    } else {
       o.unknown = std::string(a);
       break;
     }
@@ -110,103 +309,75 @@ std::string unknown_argument_line(std::string_view argument) {
 std::string usage_text() {
   return std::string(usage_line) + R"(
 
-Reads precedence declarations from standard input, one per line such as [a b > c = d],
-up to the end line [], and writes one report line: the failed lines with their
-messages, then the final operator table.
+Reads precedence declarations, one per line such as [a b > c = d], up to the end
+line [], and writes one report line: the failed lines with their messages, then
+the final operator table. Reads each FILE in turn, each as by a run of its own,
+or standard input when there is no FILE or FILE is -.
 
 Options:
-  --each     read signature after signature, each ended by its end line [], and
-             write one report for each, until the end of the input
-  --explain  also write, on standard error, one line per failed line:
-             <stdin>:LINE:COLUMN: error: REASON (lines from 1 over the whole input,
-             columns in bytes), and what to do when the input ends before []
-             or cannot be read or written; standard output is the same as
-             without this option
-  --help     print this help and exit
-  --version  print the version and exit
+  --each         read signature after signature, each ended by its end line [],
+                 and write one report for each, until the end of the input;
+                 lines that hold only blanks between signatures are skipped
+  --explain      also write, on standard error, one line per failed line:
+                 FILE:LINE:COLUMN: error: REASON (<stdin> for standard input,
+                 lines from 1 over the whole input, columns in bytes), and what to
+                 do when the input ends before [] or cannot be read or written;
+                 standard output is the same as without this option
+  --exit-code    exit with status 1 when a report holds a failed line
+  --format=json  write each report as one JSON object on one line (JSON Lines);
+                 --format=text, the report itself, is the default
+  --help         print this help and exit
+  --version      print the version and exit
+  --             every argument after it is a FILE
 
 Examples:
   printf '[a > b]\n[]\n' | ordval             writes { {} { { a {} { b} }} }
-  printf '[a > b]\n[]\n[c]\n[]\n' | ordval --each
-                                              writes two reports, one a line
+  ordval --exit-code signatures/*.prec        fails when a signature has a failed line
   printf '[a > ]\n[]\n' | ordval --explain    adds, on standard error,
       <stdin>:1:6: error: unexpected ']'; expected a name or '(' after '>'
 
-Exit status: 0 when the reports are written; 2 for an unknown argument, or when
-the input ends before an end line, reading or writing fails or memory runs out
-(the reason goes to standard error); 141 when the reader of standard output has
-gone away (SIGPIPE is not ignored).
+Exit status: 0 when the reports are written; 1 with --exit-code when a report
+holds a failed line; 2 for an unknown argument, or when an input ends before an
+end line, a FILE or standard input cannot be read, writing fails or memory runs
+out (the reason goes to standard error), which wins over 1; 141 when the reader
+of standard output has gone away (SIGPIPE is not ignored). --help wins over
+--version, and an unknown argument over both.
 )";
 }
 
 int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn reader) {
-  if (!o.each && !o.explain) return run_fds(in_fd, out_fd, err_fd, std::move(reader));
-  std::string pending;
-  std::string kept;
-  const auto flush = [&] {
-    if (pending.empty()) return;
-    const int err = write_all(out_fd, pending);
-    pending.clear();
-    if (err != 0) throw Write_failure{std::strerror(err)};
-  };
-  line_reader::source from_fd = fd_source(in_fd, std::move(reader));
-  // Reports given so far go out before the program waits for more input.
-  line_reader lines([&](char* buf, std::size_t cap) {
-    flush();
-    const std::size_t n = from_fd(buf, cap);
-    if (o.explain) kept.append(buf, n);
-    return n;
-  });
-  report_out out([&](std::string_view bytes) {
-    pending.append(bytes);
-    if (pending.size() >= pending_limit) flush();
-  });
-  signature_explainer explainer(kept, err_fd);
-  std::string failure, where, reason;
+  const bool plain = !o.each && !o.explain && !o.exit_code && o.format == answer_format::text;
+  if (plain && (o.files.empty() || (o.files.size() == 1 && o.files[0] == "-")))
+    return run_fds(in_fd, out_fd, err_fd, std::move(reader));
+  const std::vector<std::string> standard_input{"-"};
+  const std::vector<std::string>& inputs = o.files.empty() ? standard_input : o.files;
+  held_output out(out_fd);
+  int status = 0;
+  bool failed = false;
   try {
-    for (;;) {
-      Dico dico;
-      checked_lines checked;
-      try {
-        checked = check_line(dico, lines);
-      } catch (const End_of_file& e) {
-        // Between two signatures the end of the input is the end of the batch.
-        if (o.each && e.lines_read == 0) break;
-        flush();
-        write_all(err_fd, fatal_line("End_of_file"));
-        if (o.explain) explainer.next();
-        return 2;
+    for (const std::string& file : inputs) {
+      const bool is_stdin = file == "-";
+      input_check check(o, is_stdin ? stdin_name : std::string_view(file), is_stdin, out, err_fd);
+      int fd = in_fd;
+      if (!is_stdin) {
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+          status = std::max(status, check.unopened(std::strerror(errno)));
+          continue;
+        }
       }
-      report(dico, checked.errors, out);
-      if (o.explain) {
-        // The report goes out before the diagnosis is worked out.
-        flush();
-        explainer.next();
-      }
-      if (!o.each) break;
+      const int s = check.run(fd, reader, failed);
+      if (!is_stdin) ::close(fd);
+      status = std::max(status, s);
     }
-    flush();
-    return 0;
+    out.flush();
   } catch (const Write_failure& e) {
-    failure = "Sys_error(\"" + e.text + "\")";
-    where = "<stdout>";
-    reason = write_failure_reason(e.text);
-  } catch (const Sys_error& e) {
-    failure = "Sys_error(\"" + e.text + "\")";
-    where = "<stdin>";
-    reason = read_failure_reason(e.text);
-  } catch (const std::bad_alloc&) {
-    pending.clear();
-    pending.shrink_to_fit();
-    kept.clear();
-    kept.shrink_to_fit();
-    failure = "Out_of_memory";
-    where = "ordval";
-    reason = "memory ran out; give the program more memory or check fewer declarations at once";
+    write_all(err_fd, fatal_line("Sys_error(\"" + e.text + "\")"));
+    if (o.explain) write_all(err_fd, "<stdout>: error: " + write_failure_reason(e.text) + "\n");
+    return 2;
   }
-  write_all(err_fd, fatal_line(failure));
-  if (o.explain) write_all(err_fd, where + ": error: " + reason + "\n");
-  return 2;
+  if (status == 0 && failed && o.exit_code) return 1;
+  return status;
 }
 
 int program_main(int argc, const char* const* argv, int in_fd, int out_fd, int err_fd) {

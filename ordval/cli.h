@@ -1,28 +1,38 @@
-// The ordval command line: the options, and the runs they ask for.
+// The ordval command line: the options, the inputs they name, and the runs they ask for.
 //
-// Without arguments the program is the plain run (run_fds), byte for byte. Every option is
-// opt-in: --each reads signature after signature, --explain adds diagnostics on standard error,
-// --help and --version print and read nothing.
+// Without arguments the program is the plain run (run_fds), byte for byte. Everything else is
+// opt-in: file operands, --each, --explain, --exit-code and --format=json; --help and
+// --version print and read nothing.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ordval/ordval.h"
 #include "ordval/run.h"  // read_fn, the read seam
 
 namespace ordval {
 
+enum class answer_format { text, json };
+
 struct options {
   bool help = false;
   bool version = false;
   bool explain = false;
   bool each = false;
+  bool exit_code = false;
+  answer_format format = answer_format::text;
+  // The inputs in the order given: a file name, or "-" for standard input. None means
+  // standard input.
+  std::vector<std::string> files;
   std::optional<std::string> unknown;  // the first argument that is no option, if any
 };
 
-// Reads the arguments after the program name; stops at the first one it does not know.
+// Reads the arguments after the program name. Options may stand before and after the
+// operands, up to "--", after which every argument is an operand. Stops at the first option
+// it does not know.
 options parse_options(int argc, const char* const* argv);
 
 // What --help prints.
@@ -31,11 +41,18 @@ std::string usage_text();
 // The one line printed, with status 2, for an argument that is no option.
 std::string unknown_argument_line(std::string_view argument);
 
-// The checks the options ask for, over in_fd, out_fd and err_fd, reading through `reader`.
-// Returns the exit status: 0, or 2 on the fatal path (the input ended before an end line, a
-// read or write error, no memory). explain: after each report, one "<stdin>:LINE:COLUMN: error:
-// REASON" line per failed line on err_fd, and on the fatal path what the caller can do. each:
-// one report per signature (each ended by its end line) until the end of the input.
+// The name diagnostics and JSON answers give standard input.
+inline constexpr std::string_view stdin_name = "<stdin>";
+
+// The checks the options ask for, over every input of o.files (standard input when there is
+// none), writing to out_fd and err_fd; standard input is in_fd, read through `reader`, and so
+// are the files. Returns the exit status: 2 when any input took the fatal path (it ended before
+// an end line, could not be read, memory ran out) or standard output failed, which ends the
+// run; otherwise, with exit_code, 1 when any report holds a failed line; otherwise 0. explain:
+// after each report, one "NAME:LINE:COLUMN: error: REASON" line per failed line on err_fd, and
+// on the fatal path what the caller can do. each: one report per signature (each ended by its
+// end line), blank lines between them skipped, until the end of the input. format json: one
+// JSON object a line in place of each report.
 int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn reader = ::read);
 
 // The program: parses the arguments and acts on them. Returns the exit status.

@@ -22,8 +22,8 @@ fd_outcome run(std::vector<const char*> args, const std::string& input) {
 }
 
 TEST(Options, ParsesEveryOptionAndStopsAtAnUnknownOne) {
-  test_support::expect_options_parsed(parse_options, "ordval",
-                                      {"", "-", "-h", "--EXPLAIN", "--each=1", "each"});
+  test_support::expect_options_parsed(
+      parse_options, "ordval", {"-h", "--EXPLAIN", "--each=1", "--format=xml", "--exit-code=1"});
 }
 
 // --help and --version read nothing: standard input is a descriptor that cannot be read.
@@ -35,8 +35,9 @@ TEST(Program, HelpAndVersionReadNothing) {
 
 TEST(Program, HelpNamesEveryOptionTheExitStatusesAndAnExample) {
   const std::string help = usage_text();
-  for (const char* piece : {"--each", "--explain", "--help", "--version", "141", "SIGPIPE",
-                            "<stdin>:LINE:COLUMN: error:", "printf '[a > b]\\n[]\\n' | ordval"})
+  for (const char* piece :
+       {"--each", "--explain", "--help", "--version", "--exit-code", "--format=json", "141",
+        "SIGPIPE", "FILE:LINE:COLUMN: error:", "printf '[a > b]\\n[]\\n' | ordval"})
     EXPECT_NE(help.find(piece), std::string::npos) << piece;
 }
 

@@ -312,68 +312,41 @@ std::string read_failure_reason(std::string_view system_text) {
          "); give the declarations through a pipe or a readable file";
 }
 
+std::string file_failure_reason(std::string_view name, std::string_view system_text) {
+  if (system_text == "Is a directory")
+    return "'" + std::string(name) + "' is a directory; name a file of declarations";
+  return "reading '" + std::string(name) + "' failed (" + std::string(system_text) +
+         "); name a readable file of declarations";
+}
+
 std::string write_failure_reason(std::string_view system_text) {
   return "writing the report to standard output failed (" + std::string(system_text) +
          "); make sure standard output can be written (a full disk, a closed pipe or file)";
 }
 
-signature_result check_signature(std::string_view input) {
-  signature_result r;
-  std::vector<line_error> errors;
-  std::size_t lines_read = 0;
-  try {
-    try {
-      Dico dico;
-      line_reader lines(memory_source(input));
-      checked_lines checked = check_line(dico, lines);
-      errors = std::move(checked.errors);
-      lines_read = static_cast<std::size_t>(checked.lines_read);
-      // The table in the order the report prints it, without "=".
-      const name_id eq = dico.names.lookup("=");
-      dico.main_dict.iter([&](name_id name, const prec_entry& e) {
-        if (name == eq) return;
-        table_entry t;
-        t.name = dico.names.text(name);
-        for (name_id n : equivalents(dico.lists, name, e))
-          t.equivalents.push_back(dico.names.text(n));
-        for (name_id n : dico.lists.to_vector(e.lower)) t.lower.push_back(dico.names.text(n));
-        r.table.push_back(std::move(t));
-      });
-    } catch (const End_of_file&) {
-      // The failed lines are those of the same input ended by an end line of its own.
-      r.kind = signature_kind::fatal;
-      r.fatal = "Fatal error: exception End_of_file";
-      r.reason = end_of_input_reason(input);
-      if (const std::string note = crlf_note(input); !note.empty()) r.reason += "; " + note;
-      std::string ended(input);
-      if (!ended.empty() && !ended.ends_with('\n')) ended += '\n';
-      ended += "[]\n";
-      Dico dico;
-      line_reader lines(memory_source(ended));
-      checked_lines checked = check_line(dico, lines);
-      errors = std::move(checked.errors);
-      // The end line is not part of the input.
-      lines_read = static_cast<std::size_t>(checked.lines_read) - 1;
-    }
-  } catch (const std::bad_alloc&) {
-    signature_result oom;
-    oom.kind = signature_kind::fatal;
-    oom.fatal = "Fatal error: exception Out_of_memory";
-    oom.reason = "the check ran out of memory; give it more memory or check fewer declarations";
-    return oom;
+std::size_t bytes_of_lines(std::string_view text, std::size_t lines) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < lines && at < text.size(); ++i) {
+    const std::size_t lf = text.find('\n', at);
+    at = lf == std::string_view::npos ? text.size() : lf + 1;
   }
+  return at;
+}
 
+std::vector<line_outcome> line_outcomes(std::string_view text,
+                                        const std::vector<line_error>& errors,
+                                        std::size_t lines_read, bool ended) {
   // The lines read, as the run cut them.
   std::vector<std::string_view> texts;
   std::size_t at = 0;
-  while (texts.size() < lines_read && at < input.size()) {
-    const std::size_t lf = input.find('\n', at);
-    const std::size_t end = lf == std::string_view::npos ? input.size() : lf;
-    texts.push_back(input.substr(at, end - at));
-    at = lf == std::string_view::npos ? input.size() : lf + 1;
+  while (texts.size() < lines_read && at < text.size()) {
+    const std::size_t lf = text.find('\n', at);
+    const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+    texts.push_back(text.substr(at, end - at));
+    at = lf == std::string_view::npos ? text.size() : lf + 1;
   }
-  r.consumed = r.kind == signature_kind::fatal ? input.size() : at;
 
+  std::vector<line_outcome> lines;
   std::size_t next_error = 0;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     line_outcome o;
@@ -381,19 +354,19 @@ signature_result check_signature(std::string_view input) {
     if (next_error < errors.size() && errors[next_error].line_no == o.line_no) {
       o.message = errors[next_error++].message;
       o.kind = kind_of(o.message);
-    } else if (r.kind == signature_kind::accepted && i + 1 == texts.size()) {
+    } else if (ended && i + 1 == texts.size()) {
       o.kind = line_kind::end;
     }
-    r.lines.push_back(std::move(o));
+    lines.push_back(std::move(o));
   }
 
   // Reasons, from the kept lines; the table checks need the relations of the lines kept before.
-  const bool needs_facts = std::any_of(r.lines.begin(), r.lines.end(), [](const line_outcome& o) {
+  const bool needs_facts = std::any_of(lines.begin(), lines.end(), [](const line_outcome& o) {
     return o.kind == line_kind::not_minimal || o.kind == line_kind::cycle;
   });
   fact_graph facts;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    line_outcome& o = r.lines[i];
+    line_outcome& o = lines[i];
     const std::string_view line = texts[i];
     switch (o.kind) {
       case line_kind::accepted:
@@ -436,6 +409,61 @@ signature_result check_signature(std::string_view input) {
         explain_table_failure(o, line, facts);
         break;
     }
+  }
+  return lines;
+}
+
+std::vector<table_entry> table_of(const Dico& dico) {
+  std::vector<table_entry> table;
+  // The table in the order the report prints it, without "=".
+  const name_id eq = dico.names.lookup("=");
+  dico.main_dict.iter([&](name_id name, const prec_entry& e) {
+    if (name == eq) return;
+    table_entry t;
+    t.name = dico.names.text(name);
+    for (name_id n : equivalents(dico.lists, name, e)) t.equivalents.push_back(dico.names.text(n));
+    for (name_id n : dico.lists.to_vector(e.lower)) t.lower.push_back(dico.names.text(n));
+    table.push_back(std::move(t));
+  });
+  return table;
+}
+
+signature_result check_signature(std::string_view input) {
+  signature_result r;
+  std::vector<line_error> errors;
+  std::size_t lines_read = 0;
+  try {
+    try {
+      Dico dico;
+      line_reader lines(memory_source(input));
+      checked_lines checked = check_line(dico, lines);
+      errors = std::move(checked.errors);
+      lines_read = static_cast<std::size_t>(checked.lines_read);
+      r.table = table_of(dico);
+    } catch (const End_of_file&) {
+      // The failed lines are those of the same input ended by an end line of its own.
+      r.kind = signature_kind::fatal;
+      r.fatal = "Fatal error: exception End_of_file";
+      r.reason = end_of_input_reason(input);
+      if (const std::string note = crlf_note(input); !note.empty()) r.reason += "; " + note;
+      std::string ended(input);
+      if (!ended.empty() && !ended.ends_with('\n')) ended += '\n';
+      ended += "[]\n";
+      Dico dico;
+      line_reader lines(memory_source(ended));
+      checked_lines checked = check_line(dico, lines);
+      errors = std::move(checked.errors);
+      // The end line is not part of the input.
+      lines_read = static_cast<std::size_t>(checked.lines_read) - 1;
+    }
+    r.consumed = r.kind == signature_kind::fatal ? input.size() : bytes_of_lines(input, lines_read);
+    r.lines = line_outcomes(input, errors, lines_read, r.kind == signature_kind::accepted);
+  } catch (const std::bad_alloc&) {
+    signature_result oom;
+    oom.kind = signature_kind::fatal;
+    oom.fatal = "Fatal error: exception Out_of_memory";
+    oom.reason = "the check ran out of memory; give it more memory or check fewer declarations";
+    return oom;
   }
   return r;
 }

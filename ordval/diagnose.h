@@ -10,8 +10,11 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "ordval/dico.h"
 #include "ordval/ordval.h"
+#include "ordval/report.h"  // line_error
 
 namespace ordval {
 
@@ -34,7 +37,24 @@ std::string end_of_input_reason(std::string_view input);
 // (for example "Is a directory").
 std::string read_failure_reason(std::string_view system_text);
 
+// The reason given when the named file `name` cannot be opened or read, from the system's text
+// for the error.
+std::string file_failure_reason(std::string_view name, std::string_view system_text);
+
 // The reason printed when the report cannot be written, from the system's text for the error.
 std::string write_failure_reason(std::string_view system_text);
+
+// How many bytes the first `lines` lines of `text` take, line feeds included.
+std::size_t bytes_of_lines(std::string_view text, std::size_t lines);
+
+// What became of each of the first `lines_read` lines of `text`, which the line loop has just
+// checked and which failed as `errors` says: the kind, and for a failed line its message,
+// column and reason. `ended`: the last of those lines was the end line.
+std::vector<line_outcome> line_outcomes(std::string_view text,
+                                        const std::vector<line_error>& errors,
+                                        std::size_t lines_read, bool ended);
+
+// The final table of `dico` as the report prints it: report order, without "=".
+std::vector<table_entry> table_of(const Dico& dico);
 
 }  // namespace ordval

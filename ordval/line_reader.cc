@@ -1,5 +1,7 @@
 #include "ordval/line_reader.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -7,7 +9,6 @@
 namespace ordval {
 
 bool line_reader::next(std::string_view& line) {
-  constexpr std::size_t chunk_size = 1 << 16;
   for (;;) {
     const char* base = buf_.get() + start_;
     const std::size_t have = size_ - start_;
@@ -28,23 +29,54 @@ bool line_reader::next(std::string_view& line) {
       scanned_ = 0;
       return true;
     }
-    // Drop consumed lines before reading more, so the buffer holds at most the current line
-    // and one chunk; it doubles when the current line needs it, so a long line costs linear time.
-    if (start_ > 0) {
-      std::memmove(buf_.get(), buf_.get() + start_, have);
-      size_ = have;
-      start_ = 0;
+    fill();
+  }
+}
+
+void line_reader::fill() {
+  constexpr std::size_t chunk_size = 1 << 16;
+  const std::size_t have = size_ - start_;
+  // Drop consumed lines before reading more, so the buffer holds at most the current line and
+  // one chunk; it doubles when the current line needs it, so a long line costs linear time.
+  if (start_ > 0) {
+    std::memmove(buf_.get(), buf_.get() + start_, have);
+    size_ = have;
+    start_ = 0;
+  }
+  if (capacity_ - size_ < chunk_size) {
+    const std::size_t grown = std::max(2 * capacity_, size_ + chunk_size);
+    auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+    if (size_ > 0) std::memcpy(bigger.get(), buf_.get(), size_);
+    buf_ = std::move(bigger);
+    capacity_ = grown;
+  }
+  const std::size_t got = src_(buf_.get() + size_, chunk_size);
+  size_ += got;
+  if (got == 0) ended_ = true;
+}
+
+std::size_t line_reader::skip_blank_lines() {
+  std::size_t skipped = 0;
+  std::size_t blanks = 0;  // bytes from start_ known to be blanks
+  for (;;) {
+    const char* base = buf_.get() + start_;
+    const std::size_t have = size_ - start_;
+    while (blanks < have && (base[blanks] == ' ' || base[blanks] == '\t')) ++blanks;
+    if (blanks < have) {
+      scanned_ = 0;
+      if (base[blanks] != '\n') return skipped;
+      start_ += blanks + 1;
+      blanks = 0;
+      ++skipped;
+      continue;
     }
-    if (capacity_ - size_ < chunk_size) {
-      const std::size_t grown = std::max(2 * capacity_, size_ + chunk_size);
-      auto bigger = std::make_unique_for_overwrite<char[]>(grown);
-      if (size_ > 0) std::memcpy(bigger.get(), buf_.get(), size_);
-      buf_ = std::move(bigger);
-      capacity_ = grown;
+    if (ended_) {
+      if (have > 0) ++skipped;
+      start_ = size_;
+      scanned_ = 0;
+      return skipped;
     }
-    const std::size_t got = src_(buf_.get() + size_, chunk_size);
-    size_ += got;
-    if (got == 0) ended_ = true;
+    fill();
   }
 }
 
@@ -53,6 +85,11 @@ line_reader::source fd_source(int fd, read_fn reader) {
     for (;;) {
       const ssize_t r = reader(fd, buf, cap);
       if (r >= 0) return static_cast<std::size_t>(r);
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // The caller left the descriptor non-blocking: wait until there is something to read.
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       if (errno != EINTR) throw Sys_error{std::strerror(errno)};
     }
   };

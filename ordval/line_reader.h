@@ -29,7 +29,17 @@ class line_reader {
   // false when no byte is left. `line` stays valid until the next call.
   bool next(std::string_view& line);
 
+  // Consumes the lines ahead that hold nothing but blanks (spaces and tabs), the last one also
+  // when the input ends without its line feed, and stops before the first line that holds
+  // anything else, reading no further than that line's first byte. Returns how many it
+  // consumed.
+  std::size_t skip_blank_lines();
+
  private:
+  // Makes room and reads more after buf_[start_, size_), dropping the lines handed out; sets
+  // ended_ when the source has no more.
+  void fill();
+
   source src_;
   // The bytes read and not yet handed out are buf_[start_, size_). The buffer is never
   // zero-filled: only what was read is ever looked at.
@@ -47,7 +57,7 @@ class line_reader {
 using read_fn = std::function<ssize_t(int fd, void* buf, std::size_t n)>;
 
 // A source over a file descriptor, read through `reader`, that repeats reads interrupted by a
-// signal.
+// signal and waits on a descriptor left non-blocking rather than fail.
 line_reader::source fd_source(int fd, read_fn reader);
 
 // A source over bytes in memory.

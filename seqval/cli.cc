@@ -1,5 +1,7 @@
 #include "seqval/cli.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -7,9 +9,12 @@
 #include <system_error>
 #include <utility>
 
+#include "seqval/clause_text.h"
 #include "seqval/diagnose.h"
+#include "seqval/json_answer.h"
 #include "seqval/lexer_clause.h"
 #include "seqval/parser_clause.h"
+#include "seqval/parser_direct.h"
 #include "seqval/render.h"
 #include "seqval/run.h"
 #include "seqval/sys_error.h"
@@ -20,7 +25,8 @@ namespace {
 constexpr std::string_view lexical_message = "Lexicographical error!";
 constexpr std::string_view syntax_message = "Syntactical error!";
 constexpr std::string_view usage_line =
-    "usage: seqval [--each] [--explain] < CLAUSES | seqval --help | seqval --version";
+    "usage: seqval [--each] [--explain] [--exit-code] [--format=text|json] [FILE]... | "
+    "seqval --help | seqval --version";
 // Answers are held back until this much is pending or the input has to be read again.
 constexpr std::size_t pending_limit = std::size_t{1} << 16;
 
@@ -45,29 +51,80 @@ int write_all(int fd, std::string_view bytes) {
 
 std::string system_text(int err) { return std::generic_category().message(err); }
 
-// What the reading side of a run needs.
-struct run_state {
-  int out_fd;
-  read_fn read;
-  std::string pending;          // answers not yet written
-  std::string* kept = nullptr;  // every byte read, with --explain
+// Standard output for all inputs: answers are held back until enough is pending or the
+// program is about to wait for input, so that a batch caller gets each answer before the
+// program reads on.
+class held_output {
+ public:
+  explicit held_output(int fd) : fd_(fd) {}
+  void put(std::string_view bytes) {
+    pending_.append(bytes);
+    if (pending_.size() >= pending_limit) flush();
+  }
+  // Writes what is pending; throws write_failure when the system refuses.
+  void flush() {
+    if (pending_.empty()) return;
+    const int err = write_all(fd_, pending_);
+    pending_.clear();
+    if (err != 0) throw write_failure{system_text(err)};
+  }
+  void drop() {
+    pending_.clear();
+    pending_.shrink_to_fit();
+  }
+
+ private:
+  int fd_;
+  std::string pending_;
 };
 
-void flush(run_state& s) {
-  if (s.pending.empty()) return;
-  const int err = write_all(s.out_fd, s.pending);
-  s.pending.clear();
-  if (err != 0) throw write_failure{system_text(err)};
-}
+// The bytes read of one input that diagnostics and JSON answers still need: those from the
+// start of the clause being checked on, and the number of the line that clause starts on.
+class kept_text {
+ public:
+  void append(const void* bytes, std::size_t n) {
+    kept_.append(static_cast<const char*>(bytes), n);
+  }
+  std::string_view rest() const { return std::string_view(kept_).substr(start_); }
+  std::size_t line() const { return line_; }
+  // Moves to the start of the line that holds byte `offset` of the input, counting the lines
+  // passed: a clause begins a line, and the blanks before it count in its columns.
+  void move_to(std::size_t offset) {
+    std::size_t to = std::min(offset - dropped_, kept_.size());
+    while (to > start_ && kept_[to - 1] != '\n') --to;
+    line_ +=
+        static_cast<std::size_t>(std::count(kept_.begin() + static_cast<std::ptrdiff_t>(start_),
+                                            kept_.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+    start_ = to;
+    // The bytes of checked clauses are dropped now and then, not at every clause.
+    if (start_ > pending_limit && start_ > kept_.size() / 2) {
+      kept_.erase(0, start_);
+      dropped_ += start_;
+      start_ = 0;
+    }
+  }
+  void drop() {
+    kept_.clear();
+    kept_.shrink_to_fit();
+  }
 
-// Reads for the scan, after writing the answers given so far: a caller that waits for an
-// answer before it writes the next clause gets it before the program waits for input.
-ssize_t read_through(run_state& s, int fd, void* buf, std::size_t n) {
-  flush(s);
-  const ssize_t r = s.read(fd, buf, n);
-  if (r > 0 && s.kept != nullptr)
-    s.kept->append(static_cast<const char*>(buf), static_cast<std::size_t>(r));
-  return r;
+ private:
+  std::string kept_;
+  std::size_t start_ = 0;
+  std::size_t dropped_ = 0;  // bytes of the input before kept_
+  std::size_t line_ = 1;
+};
+
+bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+
+// Consumes the lines ahead that hold only blanks, and the blanks that begin the next line.
+void skip_blank_lines(scan_buffer& buf) {
+  for (;;) {
+    buf.start_token();
+    buf.advance_while(is_blank);
+    if (buf.peek() != '\n') return;
+    buf.advance();
+  }
 }
 
 // Consumes the rest of a failed clause: up to and including the first line feed that no
@@ -83,44 +140,168 @@ void skip_rest(scan_buffer& buf) {
   }
 }
 
-// The diagnostics of the clauses, with lines counted over the whole input.
-class clause_explainer {
- public:
-  clause_explainer(std::string& kept, int err_fd) : kept_(kept), err_fd_(err_fd) {}
+std::string located(std::string_view input, std::size_t line, std::size_t column,
+                    std::string_view text) {
+  return std::string(input) + ":" + std::to_string(line) + ":" + std::to_string(column) +
+         ": error: " + std::string(text) + "\n";
+}
 
-  // Explains the clause that begins where the previous one ended, and moves past it.
-  void next() {
-    const std::string_view rest = std::string_view(kept_).substr(start_);
-    const clause_result r = check_clause(rest);
-    if (r.kind == clause_kind::lexical_error || r.kind == clause_kind::syntax_error) {
-      const std::string line = "<stdin>:" + std::to_string(line_ + r.line - 1) + ":" +
-                               std::to_string(r.column) + ": error: " + r.reason + "\n";
-      write_all(err_fd_, line);
-    }
-    const std::size_t consumed = std::min(r.consumed, rest.size());
-    line_ += static_cast<std::size_t>(std::count(rest.begin(), rest.begin() + consumed, '\n'));
-    start_ += consumed;
-    // The bytes of explained clauses are dropped now and then, not at every clause.
-    if (start_ > pending_limit && start_ > kept_.size() / 2) {
-      kept_.erase(0, start_);
-      start_ = 0;
+// One input checked as by a run of its own: its own variable numbering, its own line numbers.
+class input_check {
+ public:
+  input_check(const options& o, std::string_view name, bool is_stdin, bool ends_in_line_feed,
+              held_output& out, int err_fd)
+      : o_(o),
+        name_(name),
+        is_stdin_(is_stdin),
+        ends_in_line_feed_(ends_in_line_feed),
+        out_(out),
+        err_fd_(err_fd) {}
+
+  // Checks the input on `fd`; returns 0, or 2 on the fatal path. Throws write_failure when
+  // standard output fails. Sets `failed` when a clause is rejected.
+  int run(int fd, read_fn reader, bool& failed) {
+    const bool keep = o_.explain || o_.format == answer_format::json;
+    std::size_t read = 0;
+    try {
+      scan_buffer buf(fd, [&](int from, void* to, std::size_t n) {
+        out_.flush();
+        const ssize_t got = reader(from, to, n);
+        if (got > 0) {
+          read += static_cast<std::size_t>(got);
+          if (keep) kept_.append(to, static_cast<std::size_t>(got));
+        }
+        return got;
+      });
+      for (bool first = true;; first = false) {
+        if (o_.each && !first) skip_blank_lines(buf);
+        if (o_.each && buf.peek() < 0) return 0;
+        if (keep) kept_.move_to(read - buf.unread());
+        if (!answer(buf)) failed = true;
+        if (!o_.each) return 0;
+      }
+    } catch (const Sys_error& e) {
+      return unreadable(e.what());
+    } catch (const std::bad_alloc&) {
+      out_.drop();
+      kept_.drop();
+      return out_of_memory();
     }
   }
 
- private:
-  std::string& kept_;
-  int err_fd_;
-  std::size_t start_ = 0;
-  std::size_t line_ = 1;
-};
+  // An input that cannot be opened.
+  int unopened(const std::string& text) { return unreadable(text); }
 
-// Writes the fatal line of `failure` and, with --explain, what the caller can do; returns 2.
-int fatal(const options& o, int err_fd, const std::string& failure, const std::string& where,
-          const std::string& reason) {
-  write_all(err_fd, fatal_error_line(failure));
-  if (o.explain) write_all(err_fd, where + ": error: " + reason + "\n");
-  return 2;
-}
+ private:
+  // Checks the clause at the front of `buf` and writes its answer, then its diagnostic;
+  // returns whether it was accepted.
+  bool answer(scan_buffer& buf) {
+    const bool json = o_.format == answer_format::json;
+    std::string text;
+    const text_sink sink = [&](std::string_view piece) {
+      if (json)
+        text.append(piece);
+      else
+        out_.put(piece);
+    };
+    std::string_view message;
+    bool rest_of_line = false;
+    if (!o_.each) {
+      // One clause: the parser of the plain run.
+      clause_text clause;
+      try {
+        parse_clause_direct(buf, clause);
+      } catch (const Clause_Lex_Error&) {
+        message = lexical_message;
+      } catch (const Parse_error&) {
+        message = syntax_message;
+      }
+      if (message.empty()) clause.write(sink);
+    } else {
+      renderer r;
+      text_span clause{};
+      try {
+        clause = eCLAUSE(buf, r);
+      } catch (const Clause_Lex_Error&) {
+        message = lexical_message;
+        rest_of_line = true;
+      } catch (const Parse_error&) {
+        message = syntax_message;
+        // A parse that stopped at the line feed has read its whole clause.
+        rest_of_line = buf.token_text() != "\n";
+      }
+      if (message.empty()) r.write_clause(clause, sink);
+    }
+    if (!json) {
+      if (!message.empty()) out_.put(message);
+      if (ends_in_line_feed_) out_.put("\n");
+    }
+    if (rest_of_line) skip_rest(buf);
+    clause_result where;
+    if (!message.empty() && (json || o_.explain)) where = check_clause(kept_.rest());
+    if (json) {
+      clause_result a;
+      a.kind = message.empty()              ? clause_kind::accepted
+               : message == lexical_message ? clause_kind::lexical_error
+                                            : clause_kind::syntax_error;
+      a.text = message.empty() ? std::move(text) : std::string(message);
+      if (!message.empty()) {
+        a.line = kept_.line() + where.line - 1;
+        a.column = where.column;
+        a.reason = where.reason;
+      }
+      out_.put(json_clause(name_, a));
+    }
+    if (o_.explain && !message.empty()) {
+      // The answer goes out before its diagnostic.
+      out_.flush();
+      write_all(err_fd_, located(name_, kept_.line() + where.line - 1, where.column, where.reason));
+    }
+    return message.empty();
+  }
+
+  // Reading the input failed, or a named file could not be opened.
+  int unreadable(const std::string& text) {
+    std::string message, reason;
+    if (is_stdin_) {
+      message = fatal_error_line("Sys_error(\"" + text + "\")");
+      reason = read_failure_reason(text);
+    } else {
+      message = "seqval: " + std::string(name_) + ": " + text + "\n";
+      reason = file_failure_reason(name_, text);
+    }
+    out_.flush();
+    write_all(err_fd_, message);
+    if (o_.explain && is_stdin_) write_all(err_fd_, "<stdin>: error: " + reason + "\n");
+    if (o_.format == answer_format::json) {
+      out_.put(json_fatal(name_, "read_error",
+                          std::string_view(message).substr(0, message.size() - 1), reason));
+      out_.flush();
+    }
+    return 2;
+  }
+
+  int out_of_memory() {
+    const std::string message = fatal_error_line("Out_of_memory");
+    const std::string reason = "memory ran out; give the program more memory or split the clause";
+    write_all(err_fd_, message);
+    if (o_.explain) write_all(err_fd_, "seqval: error: " + reason + "\n");
+    if (o_.format == answer_format::json) {
+      out_.put(json_fatal(name_, "out_of_memory",
+                          std::string_view(message).substr(0, message.size() - 1), reason));
+      out_.flush();
+    }
+    return 2;
+  }
+
+  const options& o_;
+  std::string_view name_;
+  bool is_stdin_;
+  bool ends_in_line_feed_;
+  held_output& out_;
+  int err_fd_;
+  kept_text kept_;
+};
 
 // Writes `text` to out_fd; a failure takes the fatal path.
 int print(int out_fd, int err_fd, std::string_view text) {
@@ -135,17 +316,32 @@ int print(int out_fd, int err_fd, std::string_view text) {
 
 options parse_options(int argc, const char* const* argv) {
   options o;
+  bool operands_only = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
-    if (a == "--help")
+    if (operands_only || a == "-" || !a.starts_with("-")) {
+      o.files.emplace_back(a);
+    } else if (a == "--") {
+      operands_only = true;
+    } else if (a == "--help") {
       o.help = true;
-    else if (a == "--version")
+    } else if (a == "--version") {
       o.version = true;
-    else if (a == "--explain")
+    } else if (a == "--explain") {
       o.explain = true;
-    else if (a == "--each")
+    } else if (a == "--each") {
       o.each = true;
-    else {
+    } else if (a == "--exit-code") {
+      o.exit_code = true;
+    } else if (a == "--format=text" ||
+               (a == "--format" && i + 1 < argc && std::string_view(argv[i + 1]) == "text")) {
+      o.format = answer_format::text;
+      if (a == "--format") ++i;
+    } else if (a == "--format=json" ||
+               (a == "--format" && i + 1 < argc && std::string_view(argv[i + 1]) == "json")) {
+      o.format = answer_format::json;
+      if (a == "--format") ++i;
+    } else {
       o.unknown = std::string(a);
       break;
     }
@@ -161,96 +357,80 @@ std::string unknown_argument_line(std::string_view argument) {
 std::string usage_text() {
   return std::string(usage_line) + R"(
 
-Reads a conditional clause from standard input and writes it in canonical form, or
-"Lexicographical error!" or "Syntactical error!", without a line feed. A clause ends at
-its first line feed that no backslash continues, or at the end of the input.
+Reads a conditional clause and writes it in canonical form, or "Lexicographical
+error!" or "Syntactical error!", without a line feed. A clause ends at its first
+line feed that no backslash continues, or at the end of the input. Reads each
+FILE in turn, each as by a run of its own, or standard input when there is no
+FILE or FILE is -; with more than one FILE every answer ends in a line feed.
 
 Options:
-  --each     check clause after clause until the end of the input; every answer
-             ends in a line feed; after a failed clause the rest of its line is
-             skipped
-  --explain  also write, on standard error, one line per failed clause:
-             <stdin>:LINE:COLUMN: error: REASON (columns in bytes); standard
-             output is the same as without this option
-  --help     print this help and exit
-  --version  print the version and exit
+  --each         check clause after clause until the end of the input; every
+                 answer ends in a line feed; after a failed clause the rest of
+                 its line is skipped, and so are lines that hold only blanks
+                 between clauses
+  --explain      also write, on standard error, one line per failed clause:
+                 FILE:LINE:COLUMN: error: REASON (<stdin> for standard input,
+                 columns in bytes); standard output is the same as without
+                 this option
+  --exit-code    exit with status 1 when a clause is rejected
+  --format=json  write each answer as one JSON object on one line (JSON Lines);
+                 --format=text, the answer itself, is the default
+  --help         print this help and exit
+  --version      print the version and exit
+  --             every argument after it is a FILE
 
 Examples:
   echo 'p(X) => q(X)' | seqval          writes p(x1) => q(x1)
   printf 'p\nq(\n' | seqval --each      writes "=> p" and "Syntactical error!",
                                         each on its own line
+  seqval --each --exit-code clauses.txt fails when a clause is rejected
   echo 'p(a+b&c)' | seqval --explain    writes Syntactical error! and, on
                                         standard error, <stdin>:1:8: error: the
                                         infix operators '+' and '&' are mixed ...
 
-Exit status: 0 when the answers are written; 2 for an unknown argument, or when
-reading or writing fails or memory runs out (the reason goes to standard error);
-141 when the reader of standard output has gone away (SIGPIPE is not ignored).
+Exit status: 0 when the answers are written; 1 with --exit-code when a clause is
+rejected; 2 for an unknown argument, or when a FILE or standard input cannot be
+read, writing fails or memory runs out (the reason goes to standard error), which
+wins over 1; 141 when the reader of standard output has gone away (SIGPIPE is not
+ignored). --help wins over --version, and an unknown argument over both.
 )";
 }
 
 int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn reader) {
-  if (!o.each && !o.explain) return run_fds(in_fd, out_fd, err_fd, std::move(reader));
-  run_state state{out_fd, std::move(reader), {}, nullptr};
-  std::string kept;
-  if (o.explain) state.kept = &kept;
-  const auto answer = [&](std::string_view piece) {
-    state.pending.append(piece);
-    if (state.pending.size() >= pending_limit) flush(state);
-  };
+  const bool plain = !o.each && !o.explain && !o.exit_code && o.format == answer_format::text;
+  if (plain && (o.files.empty() || (o.files.size() == 1 && o.files[0] == "-")))
+    return run_fds(in_fd, out_fd, err_fd, std::move(reader));
+  const std::vector<std::string> standard_input{"-"};
+  const std::vector<std::string>& inputs = o.files.empty() ? standard_input : o.files;
+  const bool ends_in_line_feed = o.each || inputs.size() > 1;
+  held_output out(out_fd);
+  int status = 0;
+  bool failed = false;
   try {
-    clause_explainer explainer(kept, err_fd);
-    scan_buffer buf(in_fd, [&state](int fd, void* to, std::size_t n) {
-      return read_through(state, fd, to, n);
-    });
-    do {
-      if (o.each && buf.peek() < 0) break;
-      renderer r;
-      text_span clause{};
-      std::string_view message;
-      bool rest_of_line = false;
-      try {
-        clause = eCLAUSE(buf, r);
-      } catch (const Clause_Lex_Error&) {
-        message = lexical_message;
-        rest_of_line = true;
-      } catch (const Parse_error&) {
-        message = syntax_message;
-        // A parse that stopped at the line feed has read its whole clause.
-        rest_of_line = buf.token_text() != "\n";
+    for (const std::string& file : inputs) {
+      const bool is_stdin = file == "-";
+      input_check check(o, is_stdin ? stdin_name : std::string_view(file), is_stdin,
+                        ends_in_line_feed, out, err_fd);
+      int fd = in_fd;
+      if (!is_stdin) {
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+          status = std::max(status, check.unopened(system_text(errno)));
+          continue;
+        }
       }
-      if (message.empty()) {
-        r.write_clause(clause, answer);
-      } else {
-        answer(message);
-      }
-      if (o.each) {
-        answer("\n");
-        if (rest_of_line) skip_rest(buf);
-      }
-      if (o.explain) {
-        // The answer goes out before the diagnosis is worked out.
-        flush(state);
-        explainer.next();
-      }
-    } while (o.each);
-    flush(state);
-    return 0;
+      const int s = check.run(fd, reader, failed);
+      if (!is_stdin) ::close(fd);
+      status = std::max(status, s);
+    }
+    out.flush();
   } catch (const write_failure& e) {
-    return fatal(o, err_fd, "Sys_error(\"" + e.text + "\")", "<stdout>",
-                 write_failure_reason(e.text));
-  } catch (const Sys_error& e) {
-    state.pending.clear();
-    return fatal(o, err_fd, std::string("Sys_error(\"") + e.what() + "\")", "<stdin>",
-                 read_failure_reason(e.what()));
-  } catch (const std::bad_alloc&) {
-    state.pending.clear();
-    state.pending.shrink_to_fit();
-    kept.clear();
-    kept.shrink_to_fit();
-    return fatal(o, err_fd, "Out_of_memory", "seqval",
-                 "memory ran out; give the program more memory or split the clause");
+    write_all(err_fd, fatal_error_line("Sys_error(\"" + e.text + "\")"));
+    if (o.explain) write_all(err_fd, "<stdout>: error: " + write_failure_reason(e.text) + "\n");
+    return 2;
   }
+  if (status == 0 && failed && o.exit_code) return 1;
+  return status;
 }
 
 int program_main(int argc, const char* const* argv, int in_fd, int out_fd, int err_fd) {

@@ -23,7 +23,7 @@ fd_outcome run(std::vector<const char*> args, const std::string& input) {
 
 TEST(Options, ParsesEveryOptionAndStopsAtAnUnknownOne) {
   test_support::expect_options_parsed(parse_options, "seqval",
-                                      {"", "-", "-h", "--EACH", "--each=1", "explain"});
+                                      {"-h", "--EACH", "--each=1", "--format=JSON", "--format"});
 }
 
 // --help and --version read nothing: standard input is a descriptor that cannot be read.
@@ -35,8 +35,9 @@ TEST(Program, HelpAndVersionReadNothing) {
 
 TEST(Program, HelpNamesEveryOptionTheExitStatusesAndAnExample) {
   const std::string help = usage_text();
-  for (const char* piece : {"--each", "--explain", "--help", "--version", "141", "SIGPIPE",
-                            "<stdin>:LINE:COLUMN: error:", "echo 'p(X) => q(X)' | seqval"})
+  for (const char* piece :
+       {"--each", "--explain", "--help", "--version", "--exit-code", "--format=json", "141",
+        "SIGPIPE", "FILE:LINE:COLUMN: error:", "echo 'p(X) => q(X)' | seqval"})
     EXPECT_NE(help.find(piece), std::string::npos) << piece;
 }
 
@@ -51,7 +52,7 @@ TEST(Program, UnknownArgumentIsNamedWithStatus2) {
 
 // Each answer of a batch is the answer of its clause alone, followed by a line feed.
 TEST(Program, EachAnswersEveryClauseAsAloneRun) {
-  const std::vector<std::string> clauses = {"p(X, Y) => q(Y)",       "p(#)",      "",
+  const std::vector<std::string> clauses = {"p(X, Y) => q(Y)",       "p(#)",      " (",
                                             "p => q => r",           "x = a+b&c", "p(a,\\\nb)",
                                             "p IF a == b AND c == d"};
   std::string input, expected;
@@ -68,7 +69,7 @@ TEST(Program, EachAnswersEveryClauseAsAloneRun) {
 // With --explain, every failed clause of a batch gets the diagnosis check_clause gives it
 // alone, moved to its line in the whole input.
 TEST(Program, EachExplainAgreesWithCheckClause) {
-  const std::vector<std::string> clauses = {"p", "q(#) junk", "r,\\\n s)", "", "t(a+b&c)"};
+  const std::vector<std::string> clauses = {"p", "q(#) junk", "r,\\\n s)", " )", "t(a+b&c)"};
   std::string input, expected;
   std::size_t line = 1;
   for (const std::string& c : clauses) {
@@ -82,6 +83,17 @@ TEST(Program, EachExplainAgreesWithCheckClause) {
   const fd_outcome r = run({"--each", "--explain"}, input);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, expected);
+}
+
+// Lines that hold only blanks separate the clauses of a batch and end it; they count as lines
+// for the diagnostics.
+TEST(Program, EachSkipsBlankLinesBetweenClauses) {
+  const fd_outcome r = run({"--each", "--explain"}, "p\n\n \t\nq(#)\n\t\n\nr\n \n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "=> p\nLexicographical error!\n=> r\n");
+  EXPECT_EQ(r.err, "<stdin>:4:3: error: '#' begins no token\n");
+  // The first clause is a clause even when it is blank, as in a run without --each.
+  EXPECT_EQ(run({"--each"}, "\np\n").out, check("\n").out + "\n=> p\n");
 }
 
 TEST(Program, ExplainLeavesTheAnswerAsItIs) {

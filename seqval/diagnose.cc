@@ -392,6 +392,13 @@ std::string read_failure_reason(std::string_view system_text) {
          "); give the clause through a pipe or a readable file";
 }
 
+std::string file_failure_reason(std::string_view name, std::string_view system_text) {
+  if (system_text == "Is a directory")
+    return "'" + std::string(name) + "' is a directory; name a file of clauses";
+  return "reading '" + std::string(name) + "' failed (" + std::string(system_text) +
+         "); name a readable file of clauses";
+}
+
 std::string write_failure_reason(std::string_view system_text) {
   return "writing the answer to standard output failed (" + std::string(system_text) +
          "); make sure standard output can be written (a full disk, a closed pipe or file)";

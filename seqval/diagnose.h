@@ -30,6 +30,10 @@ std::size_t skip_rest_of_clause(std::string_view input, std::size_t from);
 // (for example "Is a directory").
 std::string read_failure_reason(std::string_view system_text);
 
+// The reason given when the named file `name` cannot be opened or read, from the system's text
+// for the error.
+std::string file_failure_reason(std::string_view name, std::string_view system_text);
+
 // The reason printed when the answer cannot be written, from the system's text for the error.
 std::string write_failure_reason(std::string_view system_text);
 

@@ -1,5 +1,7 @@
 #include "seqval/lexer_clause.h"
 
+#include <poll.h>
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -65,10 +67,17 @@ int scan_buffer::refill_and_peek() {
   }
   make_room();
   ssize_t n;
-  do {
+  for (;;) {
     n = reader_(fd_, store_.get() + end_, capacity_ - end_);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) throw_sys_error(errno);
+    if (n >= 0 || errno == EINTR) {
+      if (n >= 0) break;
+      continue;
+    }
+    if (errno != EAGAIN && errno != EWOULDBLOCK) throw_sys_error(errno);
+    // The caller left the descriptor non-blocking: wait until there is something to read.
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, -1) < 0 && errno != EINTR) throw_sys_error(errno);
+  }
   at_end_ = n == 0;
   end_ += static_cast<std::size_t>(n);
   return pos_ < end_ ? static_cast<unsigned char>(data_[pos_]) : -1;

@@ -103,7 +103,8 @@ class scan_buffer {
   scan_buffer& operator=(const scan_buffer&) = delete;
 
   // The next unread byte (0 to 255), or -1 when none is left; reads when the buffer has run dry,
-  // again after an earlier end. Throws Sys_error when a read fails other than by EINTR.
+  // again after an earlier end; a read that finds no data yet on a non-blocking descriptor waits
+  // for it. Throws Sys_error when a read fails other than by EINTR or EAGAIN.
   int peek() { return pos_ < end_ ? static_cast<unsigned char>(data_[pos_]) : refill_and_peek(); }
   // Consumes the byte that peek() has just returned.
   void advance() { ++pos_; }
@@ -122,6 +123,8 @@ class scan_buffer {
   std::string_view token_text() const { return {data_ + start_, pos_ - start_}; }
   // Whether the last read found the end of input.
   bool at_end() const { return at_end_; }
+  // How many bytes the reads have delivered that the scan has not consumed yet.
+  std::size_t unread() const { return end_ - pos_; }
 
  private:
   int refill_and_peek();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -193,13 +194,17 @@ TEST(TokenCl, TokenLongerThanTheBufferSurvivesRefills) {
 
 TEST(TokenCl, ReadsNoFurtherThanTheTokenNeeds) {
   // The writer stays open and the reader does not block: any read beyond the available bytes
-  // fails with EAGAIN instead of waiting.
+  // finds no data, which the seam turns into a failure rather than let the scan wait for it.
   int p[2];
   ASSERT_EQ(::pipe(p), 0);
   ASSERT_EQ(::fcntl(p[0], F_SETFL, O_NONBLOCK), 0);
   const std::string line = "p(x) => q\n";
   ASSERT_EQ(::write(p[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  scan_buffer buf(p[0], ::read);
+  scan_buffer buf(p[0], [](int fd, void* to, std::size_t n) {
+    const ssize_t got = ::read(fd, to, n);
+    if (got < 0 && errno == EAGAIN) errno = EIO;
+    return got;
+  });
   EXPECT_EQ(tokens(buf), "OP(p) L_PAR VAR(x) R_PAR IMPL OP(q) EOL");
   EXPECT_THROW(token_cl(buf), Sys_error);
   ::close(p[0]);

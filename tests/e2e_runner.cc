@@ -8,13 +8,20 @@
 //   stdout=full   stdout is /dev/full
 //   stdout=closed stdout is closed
 //   arg=TEXT      pass TEXT as the next command-line argument (repeat for more)
+//   file=NAME:TEXT  the program runs in a scratch directory that holds the file NAME with
+//                 the bytes TEXT (repeat for more)
+//   dir=NAME      the scratch directory holds the directory NAME
 //
 // With --same-stdout-with ARG before PROGRAM, every case runs a second time with ARG added
-// after its own arguments, and that run must give the same stdout and status as the table
+// before its own arguments, and that run must give the same stdout and status as the table
 // says (its stderr is not compared): an option that only adds to stderr is checked on every
 // case of a table.
 // A program that has not exited 20 s after it was started counts as hung.
+#include <stdlib.h>
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -43,14 +50,43 @@ struct run_outcome {
   test_support::child_result result;
 };
 
+// A directory of its own for one case's files, removed afterwards.
+class scratch_dir {
+ public:
+  ~scratch_dir() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::string& path() {
+    if (path_.empty()) {
+      std::string pattern = (std::filesystem::temp_directory_path() / "e2e-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) std::perror("mkdtemp");
+      path_ = pattern;
+    }
+    return path_;
+  }
+
+ private:
+  std::string path_;
+};
+
 run_outcome run(const std::string& program, const table_case& c,
                 const std::vector<std::string>& extra) {
   std::vector<std::string> args;
   test_support::child_streams streams;
+  scratch_dir scratch;
   for (const std::string& flag : flag_list(c.flags)) {
     if (flag.rfind("arg=", 0) == 0)
       args.push_back(flag.substr(4));
-    else if (flag == "open")
+    else if (flag.rfind("file=", 0) == 0) {
+      const std::size_t colon = flag.find(':');
+      std::ofstream(scratch.path() + "/" + flag.substr(5, colon - 5), std::ios::binary)
+          << flag.substr(colon + 1);
+      streams.cwd = scratch.path();
+    } else if (flag.rfind("dir=", 0) == 0) {
+      std::filesystem::create_directory(scratch.path() + "/" + flag.substr(4));
+      streams.cwd = scratch.path();
+    } else if (flag == "open")
       streams.in = child_stdin::held_open_pipe;
     else if (flag == "trickle")
       streams.trickle = true;
@@ -63,7 +99,8 @@ run_outcome run(const std::string& program, const table_case& c,
     else if (flag == "stdout=closed")
       streams.out = child_stdout::closed;
   }
-  args.insert(args.end(), extra.begin(), extra.end());
+  // Before the case's own arguments, so that a "--" among them leaves it an option.
+  args.insert(args.begin(), extra.begin(), extra.end());
   test_support::byte_pattern in{{c.in, 1}};
   run_outcome o;
   o.result = test_support::run_child(
@@ -90,9 +127,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;
   }
+  // Cases with files run in a directory of their own.
+  const std::string program = std::filesystem::absolute(argv[1]).string();
   int passed = 0, failed = 0;
   for (const table_case& c : cases) {
-    run_outcome o = run(argv[1], c, extra);
+    run_outcome o = run(program, c, extra);
     const int status = o.result.shell_status();
     // With an added argument only stdout and the status are the table's to say.
     if (!extra.empty()) o.result.err = c.err;

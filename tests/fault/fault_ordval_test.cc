@@ -110,11 +110,14 @@ TEST(ReadSeam, InterruptedFailingAndSlowReads) {
            2,
            "",
            sys_error + "Input/output error\")\n"},
-          {"no data yet on a non-blocking input",
-           {{{step::fail, "", EAGAIN}}},
-           2,
-           "",
-           sys_error + "Resource temporarily unavailable\")\n"},
+          {"no data yet on a non-blocking input, then the signature",
+           {{{step::fail, "", EAGAIN},
+             {step::data, "[a > b]\n"},
+             {step::fail, "", EAGAIN},
+             {step::data, "[]\n"}}},
+           0,
+           "{ {} { { a {} { b} }} }\n",
+           ""},
           {"read error after the end line was read whole",
            {{{step::data, "[]\n"}, {step::fail, "", EIO}}},
            0,
@@ -129,7 +132,8 @@ TEST(Streams, FailingStandardStreams) {
   using test_support::child_stderr;
   using test_support::child_stdin;
   using test_support::child_stdout;
-  std::vector<test_support::stream_case> cases = test_support::common_stream_cases("[]\n");
+  std::vector<test_support::stream_case> cases =
+      test_support::common_stream_cases("[]\n", "{ {} {} }\n");
   cases.push_back({"stderr full on the fatal path",
                    {child_stdin::pipe, child_stdout::pipe, child_stderr::full},
                    "[a > b]\n",

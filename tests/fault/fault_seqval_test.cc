@@ -104,11 +104,11 @@ TEST(ReadSeam, InterruptedFailingAndSlowReads) {
            2,
            "",
            sys_error + "Input/output error\")\n"},
-          {"no data yet on a non-blocking input",
-           {{{step::data, "p"}, {step::fail, "", EAGAIN}}},
-           2,
-           "",
-           sys_error + "Resource temporarily unavailable\")\n"},
+          {"no data yet on a non-blocking input, then the rest of the clause",
+           {{{step::data, "p"}, {step::fail, "", EAGAIN}, {step::data, "(X)\n"}}},
+           0,
+           "=> p(x1)",
+           ""},
       });
 }
 
@@ -117,7 +117,7 @@ TEST(ReadSeam, InterruptedFailingAndSlowReads) {
 TEST(Streams, FailingStandardStreams) {
   using test_support::child_stdin;
   using test_support::child_stdout;
-  std::vector<test_support::stream_case> cases = test_support::common_stream_cases("p\n");
+  std::vector<test_support::stream_case> cases = test_support::common_stream_cases("p\n", "=> p");
   cases.push_back({"stdin a directory, stdout full",
                    {child_stdin::directory, child_stdout::full},
                    "",

@@ -48,6 +48,7 @@ void open_as(int fd, const char* path, int flags) {
                          const child_streams& streams, const int in[2], const int out[2],
                          const int err[2]) {
   signal(SIGPIPE, streams.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+  if (!streams.cwd.empty() && chdir(streams.cwd.c_str()) != 0) _exit(126);
   if (streams.address_space_limit) {
     const rlimit limit{streams.address_space_limit, streams.address_space_limit};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);

@@ -30,6 +30,7 @@ struct child_streams {
   bool ignore_sigpipe = false;          // the child starts with SIGPIPE ignored
   std::size_t address_space_limit = 0;  // RLIMIT_AS of the child in bytes, 0 for none
   bool trickle = false;                 // the input is written a byte at a time, with pauses
+  std::string cwd{};                    // the child's working directory; empty: the parent's
 };
 
 struct child_result {

@@ -31,15 +31,24 @@ inline fd_outcome run_program(program_main_fn main, const char* name, std::vecto
   });
 }
 
-// `parse_options(argc, argv)` sets every option, and stops at the first argument of `unknown`
-// that follows a known one, naming it.
+// `parse_options(argc, argv)` sets every option, before and after the operands, keeps the
+// operands in order ("-" among them, and after "--" whatever they look like), and stops at the
+// first argument of `unknown` that follows a known one, naming it.
 template <class Parse_options>
 void expect_options_parsed(Parse_options parse_options, const char* name,
                            std::initializer_list<const char*> unknown) {
-  const char* all[] = {name, "--each", "--explain", "--help", "--version"};
-  const auto o = parse_options(5, all);
-  EXPECT_TRUE(o.each && o.explain && o.help && o.version);
+  const char* all[] = {
+      name,          "--each",        "a",  "--explain", "--help", "-", "--version",
+      "--exit-code", "--format=json", "--", "--each",    "-x",     ""};
+  const auto o = parse_options(13, all);
+  EXPECT_TRUE(o.each && o.explain && o.help && o.version && o.exit_code);
+  EXPECT_TRUE(o.format == decltype(o.format)::json);
+  EXPECT_EQ(o.files, (std::vector<std::string>{"a", "-", "--each", "-x", ""}));
   EXPECT_FALSE(o.unknown);
+  const char* spelled_apart[] = {name, "--format=json", "--format", "text"};
+  const auto t = parse_options(4, spelled_apart);
+  EXPECT_TRUE(t.format == decltype(t.format)::text);
+  EXPECT_TRUE(t.files.empty());
   for (const char* bad : unknown) {
     const char* argv[] = {name, "--each", bad, "--bogus"};
     const auto u = parse_options(4, argv);

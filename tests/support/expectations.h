@@ -4,8 +4,10 @@
 // and a run over descriptors whose reads follow a script.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <functional>
@@ -63,8 +65,9 @@ struct stream_case {
 
 // The cases in which both programs fail alike: the reader of standard output gone, with
 // SIGPIPE as it comes and ignored; standard output and standard error full; standard input with
-// no data yet. `input` is one the program answers with status 0.
-inline std::vector<stream_case> common_stream_cases(const std::string& input) {
+// no data yet, which is waited on. `input` is one the program answers with status 0, as `answer`.
+inline std::vector<stream_case> common_stream_cases(const std::string& input,
+                                                    const std::string& answer) {
   const std::string sys_error = "Fatal error: exception Sys_error(\"";
   return {
       {"reader of stdout gone, SIGPIPE default",
@@ -88,13 +91,15 @@ inline std::vector<stream_case> common_stream_cases(const std::string& input) {
        2,
        "",
        ""},
-      {"stdin with no data yet and not at its end",
-       {child_stdin::nonblocking_open_pipe},
-       "",
+      // A caller may leave its end of the pipe non-blocking: reads that find no data yet are
+      // waited on, and the answer is the usual one.
+      {"stdin non-blocking, written a byte at a time",
+       {child_stdin::nonblocking_open_pipe, child_stdout::pipe, child_stderr::pipe, false, 0, true},
+       input,
        true,
-       2,
-       "",
-       sys_error + "Resource temporarily unavailable\")\n"},
+       0,
+       answer,
+       ""},
   };
 }
 
@@ -139,8 +144,13 @@ inline void expect_read_seam_cases(
     const std::vector<read_seam_case>& cases) {
   for (const read_seam_case& c : cases) {
     SCOPED_TRACE(c.name);
+    // The script stands in for reads of /dev/null, which a program may wait on with poll(2) and
+    // never has to wait for.
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0);
     const fd_outcome o =
-        run_into_memory_files([&](int out, int err) { return run_fds(0, out, err, c.read); });
+        run_into_memory_files([&](int out, int err) { return run_fds(in, out, err, c.read); });
+    ::close(in);
     EXPECT_EQ(o.status, c.status);
     EXPECT_EQ(o.out, c.out);
     EXPECT_EQ(o.err, c.err);

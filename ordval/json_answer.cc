@@ -1,0 +1,241 @@
+#include "ordval/json_answer.h"
+
+#include <string>
+
+#include "ordval/list_arena.h"
+#include "ordval/op_table.h"
+
+namespace ordval {
+namespace {
+
+// Output is handed on in pieces of about this size.
+constexpr std::size_t piece_size = std::size_t{1} << 16;
+
+// The length of the UTF-8 sequence at the start of `s`, or 0 when it is none (overlong forms,
+// surrogates and values past U+10FFFF included).
+std::size_t utf8_length(std::string_view s) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = byte(0);
+  std::size_t n;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() < n || byte(1) < lo || byte(1) > hi) return 0;
+  for (std::size_t i = 2; i < n; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  return n;
+}
+
+void append_number(std::string& out, std::size_t n) { out += std::to_string(n); }
+
+void append_field(std::string& out, std::string_view name) {
+  append_json_string(out, name);
+  out += ':';
+}
+
+// The "failed" array: every failed line with its place in the input.
+void append_failed(std::string& out, const std::vector<line_outcome>& lines,
+                   std::size_t first_line) {
+  append_field(out, "failed");
+  out += '[';
+  bool first = true;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const line_outcome& l = lines[i];
+    if (l.kind == line_kind::accepted || l.kind == line_kind::end) continue;
+    if (!first) out += ',';
+    first = false;
+    out += '{';
+    append_field(out, "line_no");
+    out += std::to_string(l.line_no);
+    out += ',';
+    append_field(out, "line");
+    append_number(out, first_line + i);
+    out += ',';
+    append_field(out, "column");
+    append_number(out, l.column);
+    out += ',';
+    append_field(out, "kind");
+    append_json_string(out, kind_name(l.kind));
+    out += ',';
+    append_field(out, "message");
+    append_json_string(out, l.message);
+    out += ',';
+    append_field(out, "reason");
+    append_json_string(out, l.reason);
+    out += '}';
+  }
+  out += ']';
+}
+
+bool any_failed(const std::vector<line_outcome>& lines) {
+  for (const line_outcome& l : lines)
+    if (l.kind != line_kind::accepted && l.kind != line_kind::end) return true;
+  return false;
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      const std::size_t n = utf8_length(s.substr(i));
+      if (n == 0) {
+        out += "\\ufffd";
+        ++i;
+      } else {
+        out.append(s.substr(i, n));
+        i += n;
+      }
+      continue;
+    }
+    ++i;
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 0xF];
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  out += '"';
+}
+
+std::string_view kind_name(line_kind kind) {
+  switch (kind) {
+    case line_kind::accepted:
+      return "accepted";
+    case line_kind::end:
+      return "end";
+    case line_kind::lexical_error:
+      return "lexical_error";
+    case line_kind::syntax_error:
+      return "syntax_error";
+    case line_kind::not_minimal:
+      return "not_minimal";
+    case line_kind::cycle:
+      return "cycle";
+  }
+  return "accepted";
+}
+
+void put_json_signature(std::string_view input, const std::vector<line_outcome>& lines,
+                        std::size_t first_line, const Dico& dico,
+                        const std::function<void(std::string_view)>& put) {
+  std::string out = "{";
+  append_field(out, "input");
+  append_json_string(out, input);
+  out += ',';
+  append_field(out, "outcome");
+  append_json_string(out, any_failed(lines) ? "failed" : "passed");
+  out += ',';
+  append_failed(out, lines, first_line);
+  out += ',';
+  append_field(out, "table");
+  out += '[';
+  // The table in report order, without "=", each list as the report walks it.
+  const name_id eq = dico.names.lookup("=");
+  list_cursor at(dico.lists, 0);
+  bool first_entry = true;
+  const auto append_name = [&](bool& first, name_id n) {
+    if (!first) out += ',';
+    first = false;
+    // Operator names hold printable ASCII other than '"' and '\\' only.
+    out += '"';
+    out += dico.names.text(n);
+    out += '"';
+  };
+  dico.main_dict.iter([&](name_id name, const prec_entry& e) {
+    if (name == eq) return;
+    if (!first_entry) out += ',';
+    first_entry = false;
+    out += "{\"name\":";
+    append_json_string(out, dico.names.text(name));
+    out += ",\"equivalents\":[";
+    bool first = true;
+    for (at.reset(e.class_members); !at.done();) {
+      const name_id n = at.take();
+      if (n != name) append_name(first, n);
+    }
+    out += "],\"lower\":[";
+    first = true;
+    for (at.reset(e.lower); !at.done();) {
+      append_name(first, at.take());
+      if (out.size() >= piece_size) {
+        put(out);
+        out.clear();
+      }
+    }
+    out += "]}";
+    if (out.size() >= piece_size) {
+      put(out);
+      out.clear();
+    }
+  });
+  out += "]}\n";
+  put(out);
+}
+
+std::string json_fatal(std::string_view input, const fatal_answer& fatal) {
+  std::string out = "{";
+  append_field(out, "input");
+  append_json_string(out, input);
+  out += ',';
+  append_field(out, "outcome");
+  append_json_string(out, "fatal");
+  out += ',';
+  append_field(out, "error");
+  append_json_string(out, fatal.error);
+  out += ',';
+  append_field(out, "message");
+  append_json_string(out, fatal.message);
+  out += ',';
+  append_field(out, "reason");
+  append_json_string(out, fatal.reason);
+  if (fatal.line != 0) {
+    out += ',';
+    append_field(out, "line");
+    append_number(out, fatal.line);
+    out += ',';
+    append_field(out, "column");
+    append_number(out, fatal.column);
+    out += ',';
+    append_failed(out, fatal.lines, fatal.first_line);
+  }
+  out += "}\n";
+  return out;
+}
+
+}  // namespace ordval
