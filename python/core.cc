@@ -34,9 +34,12 @@ std::vector<py::object> members(const py::object& kinds,
 
 // A new instance of the named tuple `type` holding `values`, made as tuple.__new__ makes it:
 // fields are checked by the C++ types here, so no Python code runs per result.
-py::object make(const py::object& type, py::tuple values) {
+py::object make(const py::object& type, std::initializer_list<py::object> values) {
+  py::tuple fields(values.size());
+  Py_ssize_t i = 0;
+  for (const py::object& value : values) PyTuple_SET_ITEM(fields.ptr(), i++, value.inc_ref().ptr());
   py::tuple args(1);
-  args[0] = std::move(values);
+  PyTuple_SET_ITEM(args.ptr(), 0, fields.release().ptr());
   PyObject* made =
       PyTuple_Type.tp_new(reinterpret_cast<PyTypeObject*>(type.ptr()), args.ptr(), nullptr);
   if (made == nullptr) throw py::error_already_set();
@@ -51,7 +54,11 @@ py::str text(std::string_view bytes) {
   return py::reinterpret_steal<py::str>(decoded);
 }
 
-py::int_ number(std::size_t n) { return py::int_(n); }
+py::object number(std::size_t n) {
+  PyObject* made = PyLong_FromSize_t(n);
+  if (made == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(made);
+}
 
 // The input bytes of `argument`: a str's UTF-8 encoding or a bytes' own bytes. `owner` keeps
 // them alive, unchanged, while the check runs without the lock.
@@ -91,10 +98,9 @@ py::object check_clause(py::handle argument) {
     r = seqval::check_clause(in);
   }
   if (r.kind == seqval::clause_kind::fatal && out_of_memory(r.text)) throw std::bad_alloc();
-  return make(types->clause,
-              py::make_tuple(types->clause_kinds.at(static_cast<std::size_t>(r.kind)), text(r.text),
-                             number(r.consumed), number(r.offset), number(r.line), number(r.column),
-                             text(r.reason)));
+  return make(types->clause, {types->clause_kinds.at(static_cast<std::size_t>(r.kind)),
+                              text(r.text), number(r.consumed), number(r.offset), number(r.line),
+                              number(r.column), text(r.reason)});
 }
 
 py::tuple names(const std::vector<std::string>& list) {
@@ -115,30 +121,63 @@ py::object check_signature(py::handle argument) {
   py::tuple lines(r.lines.size());
   for (std::size_t i = 0; i < r.lines.size(); ++i) {
     const ordval::line_outcome& l = r.lines[i];
-    lines[i] =
-        make(types->line, py::make_tuple(py::int_(l.line_no),
-                                         types->line_kinds.at(static_cast<std::size_t>(l.kind)),
-                                         number(l.column), text(l.message), text(l.reason)));
+    lines[i] = make(types->line,
+                    {py::int_(l.line_no), types->line_kinds.at(static_cast<std::size_t>(l.kind)),
+                     number(l.column), text(l.message), text(l.reason)});
   }
   py::tuple table(r.table.size());
   for (std::size_t i = 0; i < r.table.size(); ++i) {
     const ordval::table_entry& e = r.table[i];
-    table[i] =
-        make(types->entry, py::make_tuple(text(e.name), names(e.equivalents), names(e.lower)));
+    table[i] = make(types->entry, {text(e.name), names(e.equivalents), names(e.lower)});
   }
-  return make(
-      types->signature,
-      py::make_tuple(types->signature_kinds.at(static_cast<std::size_t>(r.kind)), std::move(lines),
-                     std::move(table), text(r.fatal), text(r.reason), number(r.consumed)));
+  return make(types->signature,
+              {types->signature_kinds.at(static_cast<std::size_t>(r.kind)), std::move(lines),
+               std::move(table), text(r.fatal), text(r.reason), number(r.consumed)});
 }
+
+py::object version(py::handle) { return py::str(seqval::version()); }
+
+// The module's functions are plain CPython functions of one argument: pybind11's dispatcher
+// would cost as much again as a check of a small clause does. C++ exceptions end here, as
+// Python's.
+template <py::object (*function)(py::handle)>
+PyObject* entry(PyObject*, PyObject* argument) {
+  try {
+    return function(argument).release().ptr();
+  } catch (py::error_already_set& e) {
+    e.restore();
+  } catch (const py::builtin_exception& e) {
+    e.set_error();
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  }
+  return nullptr;
+}
+
+// The docstrings begin with the signatures, in the form that inspect and help() read.
+PyMethodDef functions[] = {
+    {"check_clause", entry<check_clause>, METH_O,
+     "check_clause($module, text, /)\n--\n\n"
+     "Checks the clause at the start of `text` (str or bytes), as seqval does on its\n"
+     "standard input, and returns a Clause. Only the first clause is read: `consumed`\n"
+     "says how many bytes it took. Raises TypeError for any other argument and\n"
+     "MemoryError when the check runs out of memory."},
+    {"check_signature", entry<check_signature>, METH_O,
+     "check_signature($module, text, /)\n--\n\n"
+     "Checks the signature at the start of `text` (str or bytes), as ordval does on its\n"
+     "standard input, up to the end line \"[]\", and returns a Signature. Raises\n"
+     "TypeError for any other argument and MemoryError when the check runs out of\n"
+     "memory."},
+    {"version", entry<version>, METH_NOARGS,
+     "version($module, /)\n--\n\n"
+     "The version of the checks, the same as the programs' and the packages'."},
+};
 
 }  // namespace
 
 PYBIND11_MODULE(_core, module) {
-  // The signatures are written in the docstrings, in the form that inspect and help() read.
-  py::options options;
-  options.disable_function_signatures();
-
   const py::module_ results = py::module_::import("ordseqval._types");
   types = new result_types{
       results.attr("Clause"),
@@ -151,19 +190,9 @@ PYBIND11_MODULE(_core, module) {
       members(results.attr("SignatureKind"), {"accepted", "fatal"})};
 
   module.doc() = "The checks of ordval and seqval, over their C++ libraries.";
-  module.def("check_clause", &check_clause, py::arg("text"),
-             "check_clause(text)\n--\n\n"
-             "Checks the clause at the start of `text` (str or bytes), as seqval does on its\n"
-             "standard input, and returns a Clause. Only the first clause is read: `consumed`\n"
-             "says how many bytes it took. Raises TypeError for any other argument and\n"
-             "MemoryError when the check runs out of memory.");
-  module.def("check_signature", &check_signature, py::arg("text"),
-             "check_signature(text)\n--\n\n"
-             "Checks the signature at the start of `text` (str or bytes), as ordval does on its\n"
-             "standard input, up to the end line \"[]\", and returns a Signature. Raises\n"
-             "TypeError for any other argument and MemoryError when the check runs out of\n"
-             "memory.");
-  module.def(
-      "version", [] { return std::string(seqval::version()); },
-      "version()\n--\n\nThe version of the checks, the same as the programs' and the packages'.");
+  for (PyMethodDef& function : functions) {
+    PyObject* made = PyCFunction_NewEx(&function, module.ptr(), module.attr("__name__").ptr());
+    if (made == nullptr) throw py::error_already_set();
+    module.add_object(function.ml_name, py::reinterpret_steal<py::object>(made));
+  }
 }

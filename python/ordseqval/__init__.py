@@ -37,4 +37,9 @@ check_clause = _core.check_clause
 check_signature = _core.check_signature
 version = _core.version
 
+# The types are this package's, wherever they are defined: help() and repr() say so, and
+# pickle finds them here.
+for _type in (Clause, ClauseKind, Entry, Line, LineKind, Signature, SignatureKind):
+    _type.__module__ = __name__
+
 __version__: str = _core.version()

@@ -11,6 +11,7 @@ must be imported from, so that no other copy is tested).
 import concurrent.futures
 import os
 import pathlib
+import pickle
 import pydoc
 import subprocess
 import sys
@@ -141,8 +142,11 @@ def test_results_are_typed_and_immutable() -> None:
         with pytest.raises(AttributeError):
             setattr(result, field, None)
     assert isinstance(signature.table[0].lower, tuple)
-    # Results are values: equal inputs give equal, hashable results.
+    # Results are values: equal inputs give equal, hashable results, which pickle keeps.
     assert len({ordseqval.check_clause("p\n"), ordseqval.check_clause(b"p\n")}) == 1
+    for result in (clause, signature):
+        assert pickle.loads(pickle.dumps(result)) == result
+    assert repr(clause).startswith("Clause(kind=<ClauseKind.LEXICAL_ERROR")
 
 
 def test_text_is_checked_as_utf8_and_positions_count_bytes() -> None:
