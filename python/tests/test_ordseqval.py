@@ -9,10 +9,12 @@ must be imported from, so that no other copy is tested).
 """
 
 import concurrent.futures
+import doctest
 import os
 import pathlib
 import pickle
 import pydoc
+import re
 import subprocess
 import sys
 import textwrap
@@ -253,3 +255,16 @@ def test_version_and_location() -> None:
     if expected:
         location = pathlib.Path(ordseqval.__file__).resolve().parent
         assert location == pathlib.Path(expected).resolve() / "ordseqval"
+
+
+def test_sessions_of_the_readme_and_the_docstrings_are_true() -> None:
+    readme = (SOURCE / "README.md").read_text()
+    sessions = re.findall(r"^```pycon\n(.*?)^```$", readme, re.S | re.M)
+    assert sessions
+    runner = doctest.DocTestRunner()
+    parser = doctest.DocTestParser()
+    for number, session in enumerate(sessions, start=1):
+        runner.run(parser.get_doctest(session, {}, f"README session {number}", "README.md", 0))
+    for test in doctest.DocTestFinder().find(ordseqval):
+        runner.run(test)
+    assert runner.summarize(verbose=False).failed == 0
