@@ -217,7 +217,7 @@ def test_memory_exhaustion_is_a_memory_error() -> None:
         chain = "[" + " > ".join(f"a{i}" for i in range(20000)) + "]\\n[]\\n"
         with open("/proc/self/statm") as statm:
             size = int(statm.read().split()[0]) * resource.getpagesize()
-        limit = size + (256 << 20)
+        limit = size + (64 << 20)
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
         try:
             ordseqval.check_signature(chain)
