@@ -64,6 +64,26 @@ row "start-up seqval vs /bin/true" "$1" "$2" 1.0
 set -- $(paired 5 10 "$seqval --each < $work/seqval_batch.in" "$seqval < $work/seqval_startup.in")
 row "seqval --each 100000 clauses vs 100000 runs" "$1" "$(awk -v b="$2" 'BEGIN { print b * 100000 }')" 0.02
 
+# The same batch through the Python package, in one interpreter: the time that the checks take
+# there (the script times its own loop, a median of 5 passes, without the interpreter's start)
+# against seqval --each over the batch, and against 100,000 separate runs. Alternating rounds,
+# the round of the median ratio, as paired does.
+python_batch() {
+  PYTHONPATH=$bin/python /usr/bin/python3 bench/python_batch.py "$work/seqval_batch.in" 5
+}
+if [ -e "$bin/python/ordseqval/__init__.py" ]; then
+  set -- $(i=0; while [ "$i" -lt 5 ]; do
+    a=$(python_batch)
+    b=$(median 10 "$seqval --each < $work/seqval_batch.in")
+    echo "$a $b" | awk '{ print $1 / $2, $1, $2 }'
+    i=$((i + 1))
+  done | sort -g | sed -n 3p | cut -d ' ' -f 2,3)
+  row "python check_clause 100000 vs seqval --each" "$1" "$2" 3.0
+  single=$(median 10 "$seqval < $work/seqval_startup.in")
+  row "python check_clause 100000 vs 100000 runs" "$1" \
+    "$(awk -v b="$single" 'BEGIN { print b * 100000 }')" 0.02
+fi
+
 # The mixed clause, and a second mix of long names, deep nesting and many variables.
 for mix in mixed deep; do
   set -- $(paired 5 3 "$seqval < $work/seqval_$mix.in" "LC_ALL=C wc -w < $work/seqval_$mix.in")

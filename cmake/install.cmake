@@ -242,4 +242,29 @@ libseqval, with a C interface that other languages can call.")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "${PROJECT_DESCRIPTION} (development files)
 The headers of the libraries of ordval and seqval, for C and C++, their
 static libraries, and their CMake package and pkg-config files.")
-include(CPack)
+
+# The packages are made once every component is known: ordseqval_package() ends the top-level
+# CMakeLists.txt. The Python package, when it is built (python/), is a third one: its native
+# module holds the checks itself, so it depends on no other package of this project, but on the
+# interpreter's minor version that the module was built for.
+macro(ordseqval_package)
+  if(ORDSEQVAL_PYTHON_BUILT)
+    set(ordseqval_python_package python3-${PROJECT_NAME})
+    list(APPEND CPACK_COMPONENTS_ALL python)
+    install(FILES ${copyright_file} ${changelog_packed}
+      DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ordseqval_python_package}
+      COMPONENT python EXCLUDE_FROM_ALL)
+    string(REGEX MATCH "^([0-9]+)[.]([0-9]+)$" _ "${ORDSEQVAL_PYTHON_VERSION}")
+    math(EXPR python_next "${CMAKE_MATCH_2} + 1")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME ${ordseqval_python_package})
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+        "python3 (>= ${ORDSEQVAL_PYTHON_VERSION}~), python3 (<< ${CMAKE_MATCH_1}.${python_next})")
+    set(CPACK_DEBIAN_PYTHON_DESCRIPTION "${PROJECT_DESCRIPTION} (Python 3)
+The checks of ordval and seqval in process, for Python 3: import ordseqval,
+then check_signature(text) and check_clause(text) return typed, immutable
+results with the exact report that each program would print.")
+  endif()
+  include(CPack)
+endmacro()

@@ -4,6 +4,8 @@
 set -eu
 
 # command-or-file:package pairs; the first field is checked, the second installed when missing.
+# Python is Debian's own, /usr/bin/python3, with its packages: the Python package is built for it
+# (pybind11, setuptools, wheel, build) and tested with it (venv, pytest, mypy).
 need="
 bison:bison
 hyperfine:hyperfine
@@ -19,7 +21,15 @@ mandoc:mandoc
 pkg-config:pkgconf
 dpkg-shlibdeps:dpkg-dev
 lintian:lintian
-python3:python3
+/usr/bin/python3:python3
+/usr/bin/python3-config:python3-dev
+/usr/include/pybind11/pybind11.h:pybind11-dev
+/usr/share/doc/python3-venv:python3-venv
+/usr/lib/python3/dist-packages/setuptools/__init__.py:python3-setuptools
+/usr/lib/python3/dist-packages/wheel/__init__.py:python3-wheel
+/usr/lib/python3/dist-packages/build/__init__.py:python3-build
+/usr/lib/python3/dist-packages/pytest/__init__.py:python3-pytest
+/usr/lib/python3/dist-packages/mypy/__init__.py:python3-mypy
 "
 
 updated=""

@@ -3,9 +3,12 @@
 # the shared libraries) and the -dev package (headers, static libraries, CMake and pkg-config
 # files). Checks their control fields and contents, unpacks both with dpkg -x into a scratch
 # root, and uses what they hold there: the programs on the examples, the shared libraries as
-# the loader sees them, and programs of other projects built against the libraries.
+# the loader sees them, and programs of other projects built against the libraries. When the
+# build has the Python package, a third Debian package holds it: unpacked alone into a root of
+# its own, the package's tests run against it there with nothing else on the module path.
 # Usage: package.sh BUILD_DIR SOURCE_DIR WORK
-# Environment: CPACK, and what consumer.sh needs.
+# Environment: CPACK, and what consumer.sh needs; PYTHON_PACKAGE (the Python package's name)
+# and PYTHON (the interpreter it is built for) when the build has it.
 set -eu
 build_dir=$1 source_dir=$2 work=$3
 here=$(dirname "$0")
@@ -20,11 +23,17 @@ mkdir -p "$work"
   { cat "$work/cpack.log"; exit 1; }
 runtime=$work/out/${project}_${version}_$arch.deb
 dev=$work/out/${project}-dev_${version}_$arch.deb
+python_deb=""
+debs="$runtime $dev"
+[ -z "${PYTHON_PACKAGE:-}" ] || {
+  python_deb=$work/out/${PYTHON_PACKAGE}_${version}_$arch.deb
+  debs="$debs $python_deb"
+}
 found=$(cd "$work/out" && LC_ALL=C ls ./*.deb | sed 's|^\./||' | tr '\n' ' ')
-[ "$found" = "$(basename "$dev") $(basename "$runtime") " ] ||
-  { echo "FAIL: expected $(basename "$runtime") and $(basename "$dev"), found: $found"; exit 1; }
+expected=$(for deb in $debs; do basename "$deb"; done | LC_ALL=C sort | tr '\n' ' ')
+[ "$found" = "$expected" ] || { echo "FAIL: expected $expected, found: $found"; exit 1; }
 
-for deb in "$runtime" "$dev"; do
+for deb in $debs; do
   echo "== $(basename "$deb")"
   dpkg-deb --info "$deb"
   echo "== contents"
@@ -32,7 +41,7 @@ for deb in "$runtime" "$dev"; do
 done
 
 field() { dpkg-deb --field "$1" "$2"; }
-for deb in "$runtime" "$dev"; do
+for deb in $debs; do
   [ "$(field "$deb" Version)" = "$version" ] || fail "$deb: version $(field "$deb" Version)"
   [ "$(field "$deb" Architecture)" = "$arch" ] || fail "$deb: architecture"
   case $(field "$deb" Maintainer) in
@@ -155,8 +164,50 @@ sh "$here/consumer.sh" cmake "$root" bin "${libdir#usr/}" "$source_dir" "$work/c
 if [ "$(cache ORDSEQVAL_SANITIZE)" != ON ]; then
   PYTHONDONTWRITEBYTECODE=1 ORDVAL_PROGRAM=$root/bin/ordval SEQVAL_PROGRAM=$root/bin/seqval \
     EXAMPLES_DIR=$source_dir/examples ORDSEQVAL_LIBRARY_PATH=$lib EXPECTED_VERSION=$version \
-    python3 "$source_dir/examples/python/test_ordseqval.py" 2> "$work/python.log" ||
-    { cat "$work/python.log"; fail "the Python module on the packaged libraries"; }
+    python3 "$source_dir/examples/c_api/test_ordseqval_c.py" 2> "$work/python.log" ||
+    { cat "$work/python.log"; fail "the ctypes module on the packaged libraries"; }
+fi
+
+if [ -n "$python_deb" ]; then
+  echo "== the Python package"
+  [ "$(field "$python_deb" Package)" = "$PYTHON_PACKAGE" ] ||
+    fail "Python package name $(field "$python_deb" Package)"
+  [ "$(field "$python_deb" Section)" = python ] || fail "$PYTHON_PACKAGE: section"
+  # It depends on the interpreter's minor version that its module was built for, and on the
+  # libraries that the module loads; on no other package of this project.
+  python_version=$("$PYTHON" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+  depends=$(field "$python_deb" Depends)
+  for package in "python3 (>= $python_version~)" "python3 (<< " libc6 libstdc++6; do
+    case ", $depends" in
+      *", $package"*) ;;
+      *) fail "$PYTHON_PACKAGE: Depends lacks $package: $depends" ;;
+    esac
+  done
+  case $depends in *"$project"*) fail "$PYTHON_PACKAGE depends on $depends" ;; esac
+  paths "$python_deb" > "$work/python.paths"
+  site=usr/lib/python3/dist-packages/ordseqval
+  suffix=$("$PYTHON" -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+  expect_in "$work/python.paths" "$PYTHON_PACKAGE" "$site/__init__.py" "$site/_types.py" \
+    "$site/py.typed" "$site/_core.pyi" "$site/_core$suffix" \
+    "usr/share/doc/$PYTHON_PACKAGE/copyright" "usr/share/doc/$PYTHON_PACKAGE/changelog.gz"
+  expect_not_in "$work/python.paths" "$PYTHON_PACKAGE" '^usr/bin/' '^usr/include/' '\.so\.[0-9]' \
+    '^usr/local/' '__pycache__'
+  python_root=$work/python-root
+  dpkg -x "$python_deb" "$python_root"
+  module=$python_root/$site/_core$suffix
+  case $(readelf --section-headers --wide "$module") in
+    *" .symtab "* | *" .debug_"*) fail "$module is not stripped" ;;
+  esac
+  exported=$(nm -D --defined-only "$module" | awk '$2 == "T" { print $3 }')
+  [ "$exported" = PyInit__core ] || fail "the module exports more than its entry point: $exported"
+  ! ldd "$module" | grep -q 'not found' || fail "the module: $(ldd "$module" | grep 'not found')"
+  PYTHONDONTWRITEBYTECODE=1 PYTHONPATH=$python_root/usr/lib/python3/dist-packages \
+    ORDSEQVAL_SOURCE_DIR=$source_dir EXPECTED_VERSION=$version \
+    ORDSEQVAL_EXPECTED_DIR=$python_root/usr/lib/python3/dist-packages \
+    "$PYTHON" -m pytest -q -p no:cacheprovider --rootdir "$source_dir/python/tests" \
+    "$source_dir/python/tests" > "$work/pytest.log" 2>&1 ||
+    { cat "$work/pytest.log"; fail "the Python package's tests on the unpacked package"; }
+  tail -n 1 "$work/pytest.log"
 fi
 
 [ "$failed" -eq 0 ]

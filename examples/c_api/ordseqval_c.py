@@ -1,10 +1,11 @@
-"""ordval and seqval from Python: their shared libraries' C interface through ctypes, with
-nothing to build.
+"""The shared libraries' C interface called from another language, here Python through ctypes:
+what any language with a foreign function interface does to use the checks. (From Python
+itself, the package ordseqval is the way: `pip install .` or the python3-ordseqval package.)
 
-    >>> import ordseqval
-    >>> ordseqval.check_clause("p(X) => q(X)\\n").text
+    >>> import ordseqval_c
+    >>> ordseqval_c.check_clause("p(X) => q(X)\\n").text
     'p(x1) => q(x1)'
-    >>> [e.name for e in ordseqval.check_signature("[a > b]\\n[]\\n").table]
+    >>> [e.name for e in ordseqval_c.check_signature("[a > b]\\n[]\\n").table]
     ['a']
 
 The libraries are loaded by their names, libordval.so.0 and libseqval.so.0, from the loader's

@@ -1,4 +1,4 @@
-"""The Python module against the programs: on every example and on inputs with errors of each
+"""The ctypes module against the programs: on every example and on inputs with errors of each
 kind, what the module returns is what the program answers, and the positions it gives point at
 the input's bytes.
 
@@ -14,7 +14,7 @@ import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import ordseqval  # noqa: E402
+import ordseqval_c as ordseqval  # noqa: E402
 
 EXAMPLES = pathlib.Path(os.environ["EXAMPLES_DIR"])
 
