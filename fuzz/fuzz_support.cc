@@ -66,25 +66,48 @@ std::uint32_t seed_of(std::string_view input) {
   return h ? h : 1;
 }
 
-captured_run run_piecewise(run_fds_fn run, std::string_view input, std::uint32_t seed) {
-  // Made once: a fuzzer runs this millions of times.
-  static const int in = test_support::memory_file("fuzz-in");
-  static const int out = test_support::memory_file("fuzz-out");
-  static const int err = test_support::memory_file("fuzz-err");
-  test_support::empty_file(in);
-  for (std::size_t put = 0; put < input.size();) {
-    const ssize_t w = write(in, input.data() + put, input.size() - put);
-    if (w <= 0) std::abort();
-    put += static_cast<std::size_t>(w);
+namespace {
+
+// Standard streams in memory for a run, made once: a fuzzer runs this millions of times.
+struct memory_streams {
+  int in = test_support::memory_file("fuzz-in");
+  int out = test_support::memory_file("fuzz-out");
+  int err = test_support::memory_file("fuzz-err");
+
+  // Empties the three and puts `input` in the first, ready to be read.
+  void reset(std::string_view input) const {
+    test_support::empty_file(in);
+    for (std::size_t put = 0; put < input.size();) {
+      const ssize_t w = write(in, input.data() + put, input.size() - put);
+      if (w <= 0) std::abort();
+      put += static_cast<std::size_t>(w);
+    }
+    if (lseek(in, 0, SEEK_SET) != 0) std::abort();
+    test_support::empty_file(out);
+    test_support::empty_file(err);
   }
-  if (lseek(in, 0, SEEK_SET) != 0) std::abort();
-  test_support::empty_file(out);
-  test_support::empty_file(err);
-  captured_run c;
-  c.status = run(in, out, err, piecewise_read{seed ? seed : 1});
-  c.out = test_support::contents(out);
-  c.err = test_support::contents(err);
-  return c;
+  captured_run captured(int status) const {
+    return {status, test_support::contents(out), test_support::contents(err)};
+  }
+};
+
+const memory_streams& streams() {
+  static const memory_streams s;
+  return s;
+}
+
+}  // namespace
+
+captured_run run_piecewise(run_fds_fn run, std::string_view input, std::uint32_t seed) {
+  const memory_streams& s = streams();
+  s.reset(input);
+  return s.captured(run(s.in, s.out, s.err, piecewise_read{seed ? seed : 1}));
+}
+
+captured_run run_main(main_fn main, const std::vector<const char*>& argv, std::string_view input) {
+  const memory_streams& s = streams();
+  s.reset(input);
+  return s.captured(main(static_cast<int>(argv.size()), argv.data(), s.in, s.out, s.err));
 }
 
 }  // namespace fuzz

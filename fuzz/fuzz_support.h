@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fuzz {
 
@@ -45,6 +46,13 @@ using read_fn = std::function<ssize_t(int fd, void* buf, std::size_t n)>;
 // `run(in_fd, out_fd, err_fd, stand_in)` and returns the status and what it wrote.
 using run_fds_fn = int (*)(int in_fd, int out_fd, int err_fd, read_fn reader);
 captured_run run_piecewise(run_fds_fn run, std::string_view input, std::uint32_t seed);
+
+// A program's entry over descriptors, as both programs' program_main.
+using main_fn = int (*)(int argc, const char* const* argv, int in_fd, int out_fd, int err_fd);
+
+// Runs `main` with the arguments `argv` (the program's name first) over `input`, each standard
+// stream a file in memory; returns the status and what it wrote.
+captured_run run_main(main_fn main, const std::vector<const char*>& argv, std::string_view input);
 
 // A small, well-mixed hash of the input, used to vary piece sizes from input to input while
 // keeping every run reproducible.

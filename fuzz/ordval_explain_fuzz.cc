@@ -7,14 +7,66 @@
 //   - lines are numbered 0, 1, ... and only the last of an accepted signature is the end line;
 //   - every failed line has a reason and a column within its line (one past its end at most),
 //     and no other line has either;
-//   - consumed ends at a line feed or at the end of the input.
+//   - consumed ends at a line feed or at the end of the input;
+//   - the program's JSON answer is one object on one line that a real parser reads, the report
+//     rebuilt from it is the report, and its failed lines are those of check_signature.
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "ordval/cli.h"
 #include "ordval/ordval.h"
+
+namespace {
+
+// The report a JSON answer stands for; empty for a fatal one.
+std::string report_of(const nlohmann::json& a) {
+  if (a.at("outcome") == "fatal") return "";
+  std::string report = "{ {";
+  for (const auto& l : a.at("failed"))
+    report += " { " + std::to_string(l.at("line_no").get<long long>()) + " " +
+              l.at("message").get<std::string>() + "}";
+  report += "} {";
+  for (const auto& e : a.at("table")) {
+    report += " { " + e.at("name").get<std::string>() + " {";
+    for (const auto& n : e.at("equivalents")) report += " " + n.get<std::string>();
+    report += "} {";
+    for (const auto& n : e.at("lower")) report += " " + n.get<std::string>();
+    report += "} }";
+  }
+  return report + "} }\n";
+}
+
+// The JSON answer of the program agrees with the run `o` and with `r`.
+void check_json_answer(std::string_view input, const ordval::outcome& o,
+                       const ordval::signature_result& r) {
+  const fuzz::captured_run j =
+      fuzz::run_main(ordval::program_main, {"ordval", "--format=json"}, input);
+  FUZZ_CHECK(j.status == o.status && j.err == o.err, input, j.err);
+  FUZZ_CHECK(!j.out.empty() && j.out.find('\n') == j.out.size() - 1, input, j.out);
+  const nlohmann::json a = nlohmann::json::parse(j.out, nullptr, false);
+  FUZZ_CHECK(!a.is_discarded() && a.is_object(), input, j.out);
+  try {
+    FUZZ_CHECK(report_of(a) == o.out, input, j.out);
+    std::size_t failed = 0;
+    for (const ordval::line_outcome& l : r.lines) {
+      if (l.message.empty()) continue;
+      FUZZ_CHECK(failed < a.at("failed").size(), input, j.out);
+      const auto& f = a.at("failed")[failed++];
+      FUZZ_CHECK(f.at("line").get<long long>() == l.line_no + 1 && f.at("column") == l.column &&
+                     f.at("reason") == l.reason,
+                 input, j.out);
+    }
+    FUZZ_CHECK(failed == a.at("failed").size(), input, j.out);
+  } catch (const nlohmann::json::exception& e) {
+    fuzz::fail("the JSON answer has the fields of its kind", input, e.what());
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Diagnosis re-runs the check a few dozen times per failed line.
@@ -41,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     report += "} }\n";
     FUZZ_CHECK(report == o.out, input, report + " | " + o.out);
   }
+  check_json_answer(input, o, r);
   FUZZ_CHECK(r.consumed <= size, input, std::to_string(r.consumed));
   FUZZ_CHECK(r.consumed == size || (r.consumed > 0 && input[r.consumed - 1] == '\n'), input,
              std::to_string(r.consumed));

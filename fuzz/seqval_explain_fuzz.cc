@@ -7,15 +7,44 @@
 //   - a lexical error lies at a byte that begins no token (a backslash only when no line feed
 //     follows it);
 //   - consumed lies past the offending byte or token and within the input, and ends at a line
-//     feed or at the end of the input.
+//     feed or at the end of the input;
+//   - the program's JSON answer is one object on one line that a real parser reads, the answer
+//     rebuilt from it is the answer, and its place and reason are those of check_clause.
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/seqval_bytes.h"
+#include "seqval/cli.h"
 #include "seqval/seqval.h"
+
+namespace {
+
+// The JSON answer of the program agrees with the run `o` and with `r`.
+void check_json_answer(std::string_view input, const seqval::outcome& o,
+                       const seqval::clause_result& r) {
+  const fuzz::captured_run j =
+      fuzz::run_main(seqval::program_main, {"seqval", "--format=json"}, input);
+  FUZZ_CHECK(j.status == o.status && j.err == o.err, input, j.err);
+  FUZZ_CHECK(!j.out.empty() && j.out.find('\n') == j.out.size() - 1, input, j.out);
+  const nlohmann::json a = nlohmann::json::parse(j.out, nullptr, false);
+  FUZZ_CHECK(!a.is_discarded() && a.is_object(), input, j.out);
+  try {
+    const bool accepted = a.at("outcome") == "accepted";
+    FUZZ_CHECK(accepted == (r.kind == seqval::clause_kind::accepted), input, j.out);
+    FUZZ_CHECK(a.at(accepted ? "text" : "message") == o.out, input, j.out);
+    if (!accepted)
+      FUZZ_CHECK(a.at("line") == r.line && a.at("column") == r.column && a.at("reason") == r.reason,
+                 input, j.out);
+  } catch (const nlohmann::json::exception& e) {
+    fuzz::fail("the JSON answer has the fields of its kind", input, e.what());
+  }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Diagnosis re-runs the check a few dozen times; long inputs add time, not paths.
@@ -29,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       : o.out == "Syntactical error!"   ? seqval::clause_kind::syntax_error
                                         : seqval::clause_kind::accepted;
   FUZZ_CHECK(r.kind == kind, input, r.text);
+  check_json_answer(input, o, r);
   FUZZ_CHECK(r.consumed <= size, input, std::to_string(r.consumed));
   FUZZ_CHECK(r.consumed == size || (r.consumed > 0 && input[r.consumed - 1] == '\n'), input,
              std::to_string(r.consumed));

@@ -5,7 +5,9 @@ set -eu
 
 # command-or-file:package pairs; the first field is checked, the second installed when missing.
 # Python is Debian's own, /usr/bin/python3, with its packages: the Python package is built for it
-# (pybind11, setuptools, wheel, build) and tested with it (venv, pytest, mypy).
+# (pybind11, setuptools, wheel, build) and tested with it (venv, pytest, mypy, and jsonschema for
+# the JSON answers, which the fuzz targets read with nlohmann's parser). vim reads the
+# diagnostics into its quickfix list.
 need="
 bison:bison
 hyperfine:hyperfine
@@ -30,6 +32,9 @@ lintian:lintian
 /usr/lib/python3/dist-packages/build/__init__.py:python3-build
 /usr/lib/python3/dist-packages/pytest/__init__.py:python3-pytest
 /usr/lib/python3/dist-packages/mypy/__init__.py:python3-mypy
+/usr/lib/python3/dist-packages/jsonschema/__init__.py:python3-jsonschema
+/usr/include/nlohmann/json.hpp:nlohmann-json3-dev
+/usr/bin/vim.basic:vim
 "
 
 updated=""

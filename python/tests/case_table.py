@@ -74,6 +74,6 @@ def read(path: pathlib.Path) -> List[Case]:
         if len(fields) != 6:
             raise ValueError(f"{table}:{number}: malformed case")
         name, flags, stdin, stdout, stderr, status = fields
-        cases.append(Case(table, number, name.decode(), flags.decode().split(","), stdin, stdout,
+        cases.append(Case(table, number, name.decode(), flags.decode("latin-1").split(","), stdin, stdout,
                           stderr, int(status)))
     return cases

@@ -9,56 +9,15 @@ usage: json_answers.py ordval|seqval PROGRAM SCHEMA TABLE...
 """
 import json
 import os
+import pathlib
 import subprocess
 import sys
 import tempfile
 
 import jsonschema
 
-ESCAPES = {"n": "\n", "r": "\r", "t": "\t", "0": "\0", "s": " ", "\\": "\\", "|": "|"}
-
-
-def fields_of(line):
-    """The decoded fields of one case line, as the C++ runner reads them."""
-    fields, escaped = [[]], [[]]
-    i = 0
-    while i < len(line):
-        c = line[i]
-        if c == "|":
-            fields.append([])
-            escaped.append([])
-        elif c == "\\":
-            e = line[i + 1]
-            if e == "x":
-                fields[-1].append(chr(int(line[i + 2 : i + 4], 16)))
-                i += 2
-            else:
-                fields[-1].append(ESCAPES[e])
-            escaped[-1].append(True)
-            i += 2
-            continue
-        else:
-            fields[-1].append(c)
-            escaped[-1].append(False)
-        i += 1
-    out = []
-    for text, esc in zip(fields, escaped):
-        a, z = 0, len(text)
-        while a < z and not esc[a] and text[a] in " \t":
-            a += 1
-        while z > a and not esc[z - 1] and text[z - 1] in " \t":
-            z -= 1
-        out.append("".join(text[a:z]).encode("latin-1"))
-    return out
-
-
-def cases(path):
-    with open(path, "rb") as table:
-        for no, raw in enumerate(table.read().decode("latin-1").split("\n"), 1):
-            if not raw.strip(" \t") or raw.lstrip(" \t").startswith("#"):
-                continue
-            name, flags, stdin, stdout, stderr, status = fields_of(raw)
-            yield no, name.decode(), flags.decode("latin-1"), stdin, stdout, int(status)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "python", "tests"))
+import case_table  # noqa: E402  (the tables as the C++ runner reads them)
 
 
 def operands(args):
@@ -99,17 +58,17 @@ def rebuild_seqval(answer, args):
 
 
 def run_case(program, flags, stdin):
-    """Runs the case with --format=json; returns (stdout, status)."""
+    """Runs the case with --format=json; returns its stdout, its status and its arguments."""
     args = ["--format=json"]
     stdin_mode, stdout_mode = "pipe", "pipe"
     with tempfile.TemporaryDirectory() as scratch:
         cwd = None
-        for flag in flags.split(","):
+        for flag in flags:
             if flag.startswith("arg="):
                 args.append(flag[4:])
             elif flag.startswith("file="):
                 name, _, content = flag[5:].partition(":")
-                with open(os.path.join(scratch, name), "wb") as f:
+                with open(os.path.join(scratch.encode(), name.encode("latin-1")), "wb") as f:
                     f.write(content.encode("latin-1"))
                 cwd = scratch
             elif flag.startswith("dir="):
@@ -134,7 +93,7 @@ def run_case(program, flags, stdin):
 
         try:
             r = subprocess.run(
-                [program] + args,
+                [program] + [a.encode("latin-1") for a in args],
                 input=stdin if stdin_mode == "pipe" else None,
                 stdin=stdin_file if stdin_mode == "dir" else (subprocess.DEVNULL if stdin_mode != "pipe" else None),
                 stdout=out_file if out_file else subprocess.PIPE,
@@ -161,7 +120,8 @@ def main():
     rebuild = rebuild_ordval if which == "ordval" else rebuild_seqval
     passed = failed = skipped = objects = 0
     for table in sys.argv[4:]:
-        for no, name, flags, stdin, expected, status in cases(table):
+        for case in case_table.read(pathlib.Path(table)):
+            flags, stdin, expected, status = case.flags, case.stdin, case.stdout, case.status
             if "arg=--help" in flags or "arg=--version" in flags:
                 skipped += 1  # they print their texts, not answers
                 continue
@@ -181,13 +141,16 @@ def main():
                 for error in validator.iter_errors(answer):
                     problems.append("schema: %s at %s" % (error.message, list(error.path)))
                 text += rebuild(answer, args)
+            # A case of JSON answers gives them as its standard output itself.
+            if "arg=--format=json" in flags:
+                text = out.decode("latin-1")
             if text.encode("latin-1") != expected:
                 problems.append("rebuilt %r, expected %r" % (text, expected))
             if code != status:
                 problems.append("status %d, expected %d" % (code, status))
             if problems:
                 failed += 1
-                print("FAIL %s:%d %s" % (table, no, name))
+                print("FAIL %s %s" % (case.id, case.name))
                 for p in problems:
                     print("  " + p)
             else:
