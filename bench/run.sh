@@ -104,6 +104,10 @@ for chain in down up down_eq up_eq; do
     "$ordval < $work/ordval_chain_${chain}_1.in")
   row "ordval chain $chain, 2000 -> 4000 operators" "$1" "$2" 4.5
 done
+# The JSON answer of the 4,000-operator chain against its report, each written in full.
+set -- $(paired 5 3 "$ordval --format=json < $work/ordval_chain_down_2.in" \
+  "$ordval < $work/ordval_chain_down_2.in")
+row "ordval --format=json vs text, chain of 4000" "$1" "$2" 1.5
 
 # The shapes whose report is large next to their input. A doubled shape may take at most 1.25
 # times the growth of its input plus output bytes, and its peak memory may be at most twice its
