@@ -37,11 +37,21 @@ std::size_t utf8_length(std::string_view s) {
   return n;
 }
 
-void append_number(std::string& out, std::size_t n) { out += std::to_string(n); }
-
 void append_field(std::string& out, std::string_view name) {
   append_json_string(out, name);
   out += ':';
+}
+
+// ,"name":"value" and ,"name":number: the fields after an object's first.
+void append_string_field(std::string& out, std::string_view name, std::string_view value) {
+  out += ',';
+  append_field(out, name);
+  append_json_string(out, value);
+}
+void append_number_field(std::string& out, std::string_view name, long long value) {
+  out += ',';
+  append_field(out, name);
+  out += std::to_string(value);
 }
 
 // The "failed" array: every failed line with its place in the input.
@@ -58,21 +68,11 @@ void append_failed(std::string& out, const std::vector<line_outcome>& lines,
     out += '{';
     append_field(out, "line_no");
     out += std::to_string(l.line_no);
-    out += ',';
-    append_field(out, "line");
-    append_number(out, first_line + i);
-    out += ',';
-    append_field(out, "column");
-    append_number(out, l.column);
-    out += ',';
-    append_field(out, "kind");
-    append_json_string(out, kind_name(l.kind));
-    out += ',';
-    append_field(out, "message");
-    append_json_string(out, l.message);
-    out += ',';
-    append_field(out, "reason");
-    append_json_string(out, l.reason);
+    append_number_field(out, "line", static_cast<long long>(first_line + i));
+    append_number_field(out, "column", static_cast<long long>(l.column));
+    append_string_field(out, "kind", kind_name(l.kind));
+    append_string_field(out, "message", l.message);
+    append_string_field(out, "reason", l.reason);
     out += '}';
   }
   out += ']';
@@ -157,9 +157,7 @@ void put_json_signature(std::string_view input, const std::vector<line_outcome>&
   std::string out = "{";
   append_field(out, "input");
   append_json_string(out, input);
-  out += ',';
-  append_field(out, "outcome");
-  append_json_string(out, any_failed(lines) ? "failed" : "passed");
+  append_string_field(out, "outcome", any_failed(lines) ? "failed" : "passed");
   out += ',';
   append_failed(out, lines, first_line);
   out += ',';
@@ -212,25 +210,13 @@ std::string json_fatal(std::string_view input, const fatal_answer& fatal) {
   std::string out = "{";
   append_field(out, "input");
   append_json_string(out, input);
-  out += ',';
-  append_field(out, "outcome");
-  append_json_string(out, "fatal");
-  out += ',';
-  append_field(out, "error");
-  append_json_string(out, fatal.error);
-  out += ',';
-  append_field(out, "message");
-  append_json_string(out, fatal.message);
-  out += ',';
-  append_field(out, "reason");
-  append_json_string(out, fatal.reason);
+  append_string_field(out, "outcome", "fatal");
+  append_string_field(out, "error", fatal.error);
+  append_string_field(out, "message", fatal.message);
+  append_string_field(out, "reason", fatal.reason);
   if (fatal.line != 0) {
-    out += ',';
-    append_field(out, "line");
-    append_number(out, fatal.line);
-    out += ',';
-    append_field(out, "column");
-    append_number(out, fatal.column);
+    append_number_field(out, "line", static_cast<long long>(fatal.line));
+    append_number_field(out, "column", static_cast<long long>(fatal.column));
     out += ',';
     append_failed(out, fatal.lines, fatal.first_line);
   }
