@@ -4,6 +4,7 @@
 
 #include "ordval/list_arena.h"
 #include "ordval/op_table.h"
+#include "ordval/table_walk.h"
 
 namespace ordval {
 namespace {
@@ -84,6 +85,52 @@ bool any_failed(const std::vector<line_outcome>& lines) {
   return false;
 }
 
+// The table as the JSON answer writes it: {"name":NAME,"equivalents":[...],"lower":[...]},
+// handed on in pieces. Each name is quoted once, comma first, and copied whole wherever it
+// stands: a table's lists hold far more names than the table has operators.
+class json_table_writer {
+ public:
+  json_table_writer(const Dico& dico, std::string& out,
+                    const std::function<void(std::string_view)>& put)
+      : dico_(dico), out_(out), put_(put), quoted_(dico.names.size()) {}
+  void binding(name_id name) {
+    if (!first_binding_) out_ += ',';
+    first_binding_ = false;
+    out_ += "{\"name\":";
+    append_json_string(out_, dico_.names.text(name));
+  }
+  void list(int which) {
+    out_ += which == 0 ? ",\"equivalents\":[" : ",\"lower\":[";
+    first_name_ = true;
+  }
+  void name(name_id n) {
+    std::string& q = quoted_[n];
+    // Operator names hold printable ASCII other than '"' and '\\' only.
+    if (q.empty()) q = ",\"" + dico_.names.text(n) + "\"";
+    out_.append(q, first_name_ ? 1 : 0);
+    first_name_ = false;
+    if (out_.size() >= piece_size) hand_on();
+  }
+  void end_list(int) { out_ += ']'; }
+  void end_binding() {
+    out_ += '}';
+    if (out_.size() >= piece_size) hand_on();
+  }
+
+ private:
+  void hand_on() {
+    put_(out_);
+    out_.clear();
+  }
+
+  const Dico& dico_;
+  std::string& out_;
+  const std::function<void(std::string_view)>& put_;
+  std::vector<std::string> quoted_;
+  bool first_binding_ = true;
+  bool first_name_ = true;
+};
+
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view s) {
@@ -163,45 +210,9 @@ void put_json_signature(std::string_view input, const std::vector<line_outcome>&
   out += ',';
   append_field(out, "table");
   out += '[';
-  // The table in report order, without "=", each list as the report walks it.
-  const name_id eq = dico.names.lookup("=");
-  list_cursor at(dico.lists, 0);
-  bool first_entry = true;
-  const auto append_name = [&](bool& first, name_id n) {
-    if (!first) out += ',';
-    first = false;
-    // Operator names hold printable ASCII other than '"' and '\\' only.
-    out += '"';
-    out += dico.names.text(n);
-    out += '"';
-  };
-  dico.main_dict.iter([&](name_id name, const prec_entry& e) {
-    if (name == eq) return;
-    if (!first_entry) out += ',';
-    first_entry = false;
-    out += "{\"name\":";
-    append_json_string(out, dico.names.text(name));
-    out += ",\"equivalents\":[";
-    bool first = true;
-    for (at.reset(e.class_members); !at.done();) {
-      const name_id n = at.take();
-      if (n != name) append_name(first, n);
-    }
-    out += "],\"lower\":[";
-    first = true;
-    for (at.reset(e.lower); !at.done();) {
-      append_name(first, at.take());
-      if (out.size() >= piece_size) {
-        put(out);
-        out.clear();
-      }
-    }
-    out += "]}";
-    if (out.size() >= piece_size) {
-      put(out);
-      out.clear();
-    }
-  });
+  table_walker walker(dico);
+  json_table_writer w(dico, out, put);
+  walker.walk(w);
   out += "]}\n";
   put(out);
 }
