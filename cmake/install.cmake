@@ -29,12 +29,12 @@ set(ordseqval_pkgconfig_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set(ordseqval_runtime_package ${PROJECT_NAME})
 set(ordseqval_dev_package ${PROJECT_NAME}-dev)
 
-# The program `name` in bin/ and its manual page docs/<name>.1, which takes the project's name
-# and version, compressed as Debian wants it.
+# The program `name` in bin/ and its manual page, made from the template docs/<name>.1.in with
+# the project's name and version, compressed as Debian wants it.
 function(ordseqval_install_program name)
   install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
   set(page ${PROJECT_BINARY_DIR}/man/${name}.1)
-  configure_file(${PROJECT_SOURCE_DIR}/docs/${name}.1 ${page} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/${name}.1.in ${page} @ONLY)
   set(packed ${page}.gz)
   add_custom_command(OUTPUT ${packed}
     COMMAND gzip -9 -n -c ${page} > ${packed}

@@ -22,12 +22,13 @@ project_facts() {
 }
 
 # check_programs BIN_DIR MAN_DIR SOURCE_DIR: each installed program gives the examples'
-# answers and says its name and version, and its manual page is that of docs/ for this version.
+# answers and says its name and version, and its manual page is its template of docs/ filled in
+# for this version.
 # Needs project and version.
 check_programs() {
   for program in ordval seqval; do
     [ -x "$1/$program" ] || fail "$program is not executable"
-    sh "$here/man_page.sh" "$2/man1/$program.1.gz" "$3/docs/$program.1" "$project" "$version"
+    sh "$here/man_page.sh" "$2/man1/$program.1.gz" "$3/docs/$program.1.in" "$project" "$version"
     sh "$here/examples.sh" "$1/$program" "$3/examples/$program"
     [ "$("$1/$program" --version)" = "$program $version" ] ||
       fail "$program --version says $("$1/$program" --version), not $program $version"

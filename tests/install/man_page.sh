@@ -1,6 +1,6 @@
 #!/bin/sh
-# Checks an installed, compressed manual page: it is the page of docs/ with the project's name
-# and version put in its header line, and nothing else changed.
+# Checks an installed, compressed manual page: it is its template of docs/ (NAME.1.in) with the
+# project's name and version put in its header line, and nothing else changed.
 # Usage: man_page.sh INSTALLED_GZ SOURCE_PAGE PROJECT VERSION
 set -eu
 installed=$1
