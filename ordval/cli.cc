@@ -317,15 +317,18 @@ or standard input when there is no FILE or FILE is -.
 Options:
   --each         read signature after signature, each ended by its end line [],
                  and write one report for each, until the end of the input;
-                 lines that hold only blanks between signatures are skipped
+                 lines that hold only blanks between signatures and at the
+                 end are skipped
   --explain      also write, on standard error, one line per failed line:
                  FILE:LINE:COLUMN: error: REASON (<stdin> for standard input,
                  lines from 1 over the whole input, columns in bytes), and what to
                  do when the input ends before [] or cannot be read or written;
                  standard output is the same as without this option
   --exit-code    exit with status 1 when a report holds a failed line
-  --format=json  write each report as one JSON object on one line (JSON Lines);
-                 --format=text, the report itself, is the default
+  --format=json  write each report as one JSON object on one line (JSON Lines),
+                 and one for each input that ends on the fatal path;
+                 --format=text, the report itself, is the default; --format
+                 json is the same
   --help         print this help and exit
   --version      print the version and exit
   --             every argument after it is a FILE

@@ -41,7 +41,8 @@ struct checked_lines {
 };
 
 // The line loop: numbers, snapshots, parses and checks every line, rolling failing lines back,
-// until the end line, whose successors are never read. Throws End_of_file when the input ends
+// until the end line; the lines after it are never parsed (though the reader may have read them
+// ahead). Throws End_of_file when the input ends
 // first, Sys_error on a read error.
 checked_lines check_line(Dico& dico, line_reader& lines);
 

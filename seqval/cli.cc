@@ -367,14 +367,19 @@ Options:
   --each         check clause after clause until the end of the input; every
                  answer ends in a line feed; after a failed clause the rest of
                  its line is skipped, and so are lines that hold only blanks
-                 between clauses
+                 between clauses and at the end
   --explain      also write, on standard error, one line per failed clause:
                  FILE:LINE:COLUMN: error: REASON (<stdin> for standard input,
-                 columns in bytes); standard output is the same as without
-                 this option
+                 columns in bytes), and what to do when standard input cannot
+                 be read (<stdin>: error: ...), standard output cannot be
+                 written (<stdout>: error: ...) or memory runs out (seqval:
+                 error: ...); standard output is the same as without this
+                 option
   --exit-code    exit with status 1 when a clause is rejected
-  --format=json  write each answer as one JSON object on one line (JSON Lines);
-                 --format=text, the answer itself, is the default
+  --format=json  write each answer as one JSON object on one line (JSON Lines),
+                 and one for each input that ends on the fatal path;
+                 --format=text, the answer itself, is the default; --format
+                 json is the same
   --help         print this help and exit
   --version      print the version and exit
   --             every argument after it is a FILE
