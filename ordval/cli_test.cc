@@ -119,5 +119,10 @@ TEST(Program, ReadFailureIsFatalAndExplained) {
                       read_failure_reason("Is a directory") + "\n");
 }
 
+TEST(Program, FileReadFailureIsNamedAndTheNextFileChecked) {
+  test_support::expect_file_read_failure_named<options>(run_checks, "ordval", "[a > b]\n[]\n",
+                                                        "{ {} { { a {} { b} }} }\n");
+}
+
 }  // namespace
 }  // namespace ordval

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -111,6 +112,42 @@ void expect_read_failure_fatal(Run_checks run_checks, const std::string& expecte
   ::close(err[1]);
   EXPECT_EQ(drain(err[0]), expected_err);
   ::close(err[0]);
+}
+
+// A FILE whose reading fails is named with the system's reason on standard error, nothing is
+// written for it, the FILE after it is still checked, and the status is 2: `run_checks` over two
+// files that hold `input`, the first read of all failing with EIO, must write `answer` (the
+// second file's) and name `program`'s first file.
+template <class Options, class Run_checks>
+void expect_file_read_failure_named(Run_checks run_checks, const char* program,
+                                    const std::string& input, const std::string& answer) {
+  char dir[] = "/tmp/cli-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const std::string first = std::string(dir) + "/first", second = std::string(dir) + "/second";
+  for (const std::string& path : {first, second}) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    ::close(fd);
+  }
+  Options o;
+  o.files = {first, second};
+  int calls = 0;
+  const auto failing_first = [&calls](int fd, void* buf, std::size_t n) -> ssize_t {
+    if (calls++ == 0) {
+      errno = EIO;
+      return -1;
+    }
+    return ::read(fd, buf, n);
+  };
+  const fd_outcome r = run_into_memory_files(
+      [&](int out, int err) { return run_checks(o, -1, out, err, failing_first); });
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, answer);
+  EXPECT_EQ(r.err, std::string(program) + ": " + first + ": Input/output error\n");
+  ::unlink(first.c_str());
+  ::unlink(second.c_str());
+  ::rmdir(dir);
 }
 
 }  // namespace test_support
