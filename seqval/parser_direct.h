@@ -4,6 +4,7 @@
 
 #include "seqval/clause_text.h"
 #include "seqval/lexer_clause.h"
+#include "seqval/parse_error.h"
 
 namespace seqval {
 
