@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "seqval/parser_clause.h"
+#include "seqval/parse_error.h"
 #include "seqval/var_table.h"
 
-// How this parser keeps step with the generated one (parser_clause.yy):
+// How this parser keeps step with the generated one (tests/seqval_reference/parser_clause.yy):
 // - Both detect a token the grammar does not admit on that token, before asking for another: an
 //   LR parser never shifts a token that cannot continue the clause, and this parser checks each
 //   token against what may follow the clause so far before it asks for the next.

@@ -1,10 +1,10 @@
-#include "seqval/render.h"
+#include "tests/seqval_reference/render.h"
 
 #include <cassert>
 #include <cstring>
 #include <memory>
 
-#include "seqval/parser_clause.h"
+#include "tests/seqval_reference/parser_clause.h"
 
 namespace seqval {
 

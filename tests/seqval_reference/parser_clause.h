@@ -8,7 +8,7 @@
 
 #include "seqval/lexer_clause.h"
 #include "seqval/parse_error.h"
-#include "seqval/render.h"
+#include "tests/seqval_reference/render.h"
 
 namespace seqval {
 
