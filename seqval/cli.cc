@@ -113,8 +113,6 @@ class kept_text {
   std::size_t line_ = 1;
 };
 
-bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
-
 // Consumes the lines ahead that hold only blanks, and the blanks that begin the next line.
 void skip_blank_lines(scan_buffer& buf) {
   for (;;) {
