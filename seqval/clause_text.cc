@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "seqval/clause_literals.h"
+
 namespace seqval {
 
 namespace {
@@ -58,7 +60,7 @@ void clause_text::append_variable(std::uint64_t number) {
 }
 
 void clause_text::write(const text_sink& sink) const {
-  if (leading_arrow_) sink("=> ");
+  if (leading_arrow_) sink(literal(code_arrow_before));
   for (std::size_t i = 0; i < blocks_.size(); ++i) {
     const char* const begin = blocks_[i].get();
     const std::size_t n =

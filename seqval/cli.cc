@@ -13,9 +13,7 @@
 #include "seqval/diagnose.h"
 #include "seqval/json_answer.h"
 #include "seqval/lexer_clause.h"
-#include "seqval/parser_clause.h"
 #include "seqval/parser_direct.h"
-#include "seqval/render.h"
 #include "seqval/run.h"
 #include "seqval/sys_error.h"
 
@@ -115,8 +113,6 @@ class kept_text {
   std::size_t line_ = 1;
 };
 
-bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
-
 // Consumes the lines ahead that hold only blanks, and the blanks that begin the next line.
 void skip_blank_lines(scan_buffer& buf) {
   for (;;) {
@@ -206,37 +202,23 @@ class input_check {
     };
     std::string_view message;
     bool rest_of_line = false;
-    if (!o_.each) {
-      // One clause: the parser of the plain run.
-      clause_text clause;
-      try {
-        parse_clause_direct(buf, clause);
-      } catch (const Clause_Lex_Error&) {
-        message = lexical_message;
-      } catch (const Parse_error&) {
-        message = syntax_message;
-      }
-      if (message.empty()) clause.write(sink);
-    } else {
-      renderer r;
-      text_span clause{};
-      try {
-        clause = eCLAUSE(buf, r);
-      } catch (const Clause_Lex_Error&) {
-        message = lexical_message;
-        rest_of_line = true;
-      } catch (const Parse_error&) {
-        message = syntax_message;
-        // A parse that stopped at the line feed has read its whole clause.
-        rest_of_line = buf.token_text() != "\n";
-      }
-      if (message.empty()) r.write_clause(clause, sink);
+    clause_text clause;
+    try {
+      parse_clause_direct(buf, clause);
+    } catch (const Clause_Lex_Error&) {
+      message = lexical_message;
+      rest_of_line = true;
+    } catch (const Parse_error&) {
+      message = syntax_message;
+      // A parse that stopped at the line feed has read its whole clause.
+      rest_of_line = buf.token_text() != "\n";
     }
+    if (message.empty()) clause.write(sink);
     if (!json) {
       if (!message.empty()) out_.put(message);
       if (ends_in_line_feed_) out_.put("\n");
     }
-    if (rest_of_line) skip_rest(buf);
+    if (o_.each && rest_of_line) skip_rest(buf);
     clause_result where;
     if (!message.empty() && (json || o_.explain)) where = check_clause(kept_.rest());
     if (json) {

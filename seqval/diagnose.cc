@@ -27,112 +27,26 @@ struct lexed_clause {
   std::optional<std::size_t> bad_byte;  // offset of the byte that begins no token
 };
 
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool is_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_name_char(unsigned char c) { return is_letter(c) || is_digit(c) || c == '_'; }
-
-bool keyword(std::string_view s, std::string_view lower, std::string_view capital,
-             std::string_view upper) {
-  return s == lower || s == capital || s == upper;
-}
-
 // Cuts the clause at the start of `s` into tokens with their places, up to its first EOL or the
-// first byte that begins no token, by the same rules as the program's lexer.
+// first byte that begins no token, with the program's own lexer.
 lexed_clause lex_clause(std::string_view s) {
   lexed_clause out;
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  auto at = [&](std::size_t p) { return p < n ? static_cast<unsigned char>(s[p]) : -1; };
+  scan_buffer buf(s);
+  const auto offset = [&] { return static_cast<std::size_t>(buf.token_text().data() - s.data()); };
   for (;;) {
-    if (i >= n) {
-      out.tokens.push_back({kind::EOL, n, 0, {}});
+    clause_token t;
+    try {
+      t = token_cl(buf);
+    } catch (const Clause_Lex_Error&) {
+      out.bad_byte = offset();
       return out;
     }
-    const std::size_t start = i;
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    auto token = [&](kind k, std::size_t size, std::string_view text) {
-      out.tokens.push_back({k, start, size, text});
-      i = start + size;
-    };
-    if (c == '\\' && at(i + 1) == '\n') {
-      i += 2;
-      continue;
-    }
-    if (c == ' ' || c == '\t') {
-      ++i;
-      continue;
-    }
-    if (is_digit(c)) {
-      std::size_t e = i + 1;
-      while (e < n && is_digit(static_cast<unsigned char>(s[e]))) ++e;
-      token(kind::INT, e - i, s.substr(i, e - i));
-      continue;
-    }
-    if (is_letter(c)) {
-      std::size_t e = i + 1;
-      while (e < n && is_name_char(static_cast<unsigned char>(s[e]))) ++e;
-      const std::string_view name = s.substr(i, e - i);
-      kind k = kind::OP;
-      if (keyword(name, "and", "And", "AND"))
-        k = kind::AND;
-      else if (keyword(name, "hterms", "Hterms", "HTERMS"))
-        k = kind::HTERMS;
-      else if (keyword(name, "if", "If", "IF"))
-        k = kind::IF;
-      else if ((c | 0x20) >= 'x')
-        k = kind::VAR;
-      token(k, e - i, name);
-      continue;
-    }
-    const int d = at(i + 1);
-    // '>' and '<': alone an infix operator; followed by '>', a two-byte operator, or a three-byte
-    // one when `third` comes next.
-    auto angle = [&](kind two, int third, kind three) {
-      if (d != '>')
-        token(kind::OP_F_INF, 1, s.substr(i, 1));
-      else if (at(i + 2) == third)
-        token(three, 3, {});
-      else
-        token(two, 2, {});
-    };
-    switch (c) {
-      case '=':
-        if (d == '=')
-          token(kind::OP_EQU, 2, {});
-        else if (d == '>')
-          token(kind::IMPL, 2, {});
-        else
-          token(kind::OP_EQ, 1, "=");
-        continue;
-      case '>':
-        angle(kind::OP_GT, '=', kind::OP_GEQ);
-        continue;
-      case '<':
-        angle(kind::OP_NEQ, '>', kind::OP_NIN);
-        continue;
-      case '/':
-        if (d == '\\')
-          token(kind::OP_INTER, 2, {});
-        else
-          token(kind::OP_F_INF, 1, "/");
-        continue;
-      case '-':
-        if (d == '>')
-          token(kind::OP_F_INF, 2, " -> ");
-        else
-          token(kind::OP_F_PREINF, 1, "-");
-        continue;
-      default: {
-        const one_byte_token t = one_byte_tokens[c];
-        if (!t.whole) {
-          out.bad_byte = i;
-          return out;
-        }
-        token(t.kind, 1, carries_text(t.kind) ? s.substr(i, 1) : std::string_view{});
-        if (t.kind == kind::EOL) return out;
-        continue;
-      }
-    }
+    const std::string_view bytes = buf.token_text();
+    // Symbols are compared by text, and "=" is one.
+    std::string_view text = t.kind == kind::OP_EQ ? "=" : t.text;
+    if (t.kind == kind::AND || t.kind == kind::IF || t.kind == kind::HTERMS) text = bytes;
+    out.tokens.push_back({t.kind, offset(), bytes.size(), text});
+    if (t.kind == kind::EOL) return out;
   }
 }
 

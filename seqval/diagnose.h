@@ -1,8 +1,8 @@
 // Where and why a clause failed: positions and reasons worked out after the answer is known.
 //
-// Nothing here runs on the way to an answer. The diagnosis re-reads the clause's bytes with a
-// lexer of its own that keeps positions, and asks the check itself which token ended the parse
-// and which tokens could have stood there, so it never disagrees with the answer and the hot
+// Nothing here runs on the way to an answer. The diagnosis re-reads the clause's bytes with the
+// program's lexer, noting where each token lies, and asks the check itself which token ended the
+// parse and which tokens could have stood there, so it never disagrees with the answer and the hot
 // lexer and parser carry no position bookkeeping.
 #pragma once
 

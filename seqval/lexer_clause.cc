@@ -2,7 +2,6 @@
 
 #include <poll.h>
 
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -15,18 +14,6 @@ namespace {
 
 // Reads are at least this large, so that a long token costs few system calls.
 constexpr std::size_t min_read = std::size_t{64} << 10;
-
-constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
-constexpr bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-constexpr bool is_blank(int c) { return c == ' ' || c == '\t'; }
-
-// The bytes that may follow the first letter of a name: letters, digits and the underscore.
-constexpr auto name_char = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = is_letter(c) || is_digit(c) || c == '_';
-  return table;
-}();
-bool is_name_char(unsigned char c) { return name_char[c]; }
 
 }  // namespace
 
@@ -81,89 +68,6 @@ int scan_buffer::refill_and_peek() {
   at_end_ = n == 0;
   end_ += static_cast<std::size_t>(n);
   return pos_ < end_ ? static_cast<unsigned char>(data_[pos_]) : -1;
-}
-
-clause_token token_cl(scan_buffer& buf) {
-  using K = token_kind;
-  for (;;) {
-    buf.start_token();
-    const int c = buf.peek();
-    if (c < 0) return {K::EOL, {}};
-    buf.advance();
-    if (is_digit(c)) {
-      buf.advance_while(is_digit);
-      return {K::INT, buf.token_text()};
-    }
-    if (is_letter(c)) {
-      buf.advance_while(is_name_char);
-      const std::string_view name = buf.token_text();
-      // A keyword's first letter tells which keyword it can be; most names get no comparison.
-      switch (c | 0x20) {
-        case 'x':
-        case 'y':
-        case 'z':
-          return {K::VAR, name};
-        case 'a':
-        case 'h':
-        case 'i': {
-          const K kind = keyword_or_op(name);
-          if (kind != K::OP) return {kind, {}};
-          break;
-        }
-      }
-      return {K::OP, name};
-    }
-    switch (c) {
-      case '\\':
-        if (buf.peek() != '\n') throw Clause_Lex_Error();
-        buf.advance();
-        continue;
-      case ' ':
-      case '\t':
-        buf.advance_while(is_blank);
-        continue;
-      case '{':
-        return {K::L_BRA, {}};
-      case '}':
-        return {K::R_BRA, {}};
-      case '(':
-        return {K::L_PAR, {}};
-      case ')':
-        return {K::R_PAR, {}};
-      case ',':
-        return {K::COMMA, {}};
-      case '\n':
-        return {K::EOL, {}};
-      case '=':
-        return finish_equals(buf);
-      case '>':
-        return finish_angle(buf, '>', K::OP_GT, '=', K::OP_GEQ);
-      case '<':
-        return finish_angle(buf, '>', K::OP_NEQ, '>', K::OP_NIN);
-      case '/':
-        return finish_slash(buf);
-      case '-':
-        return finish_minus(buf);
-      case '`':
-      case '~':
-        return {K::OP_F_PRE, buf.token_text()};
-      case '%':
-      case '\'':
-        return {K::OP_F_POS, buf.token_text()};
-      case '!':
-      case '&':
-      case '*':
-      case '+':
-      case '.':
-      case '?':
-      case '@':
-      case '^':
-      case '|':
-        return {K::OP_F_INF, buf.token_text()};
-      default:
-        throw Clause_Lex_Error();
-    }
-  }
 }
 
 }  // namespace seqval

@@ -62,9 +62,7 @@ struct one_byte_token {
 };
 
 // The tokens of one byte that no further byte continues, by their byte: punctuation, the end of
-// line and the one-byte operators. The direct parser and the diagnosis take them from here;
-// token_cl spells them as cases of its switch, which costs its hot path less than a look-up, and
-// its test holds it to this table.
+// line and the one-byte operators.
 inline constexpr std::array<one_byte_token, 256> one_byte_tokens = [] {
   std::array<one_byte_token, 256> t{};
   const auto whole = [&](std::string_view bytes, token_kind kind) {
@@ -141,11 +139,6 @@ class scan_buffer {
   std::size_t capacity_ = 0;
 };
 
-// Skips blanks and line continuations and returns the next token, moving the buffer past it; at
-// the end of input returns EOL without consuming anything. Throws Clause_Lex_Error when the byte
-// at which the token would begin starts no token, and Sys_error when reading fails.
-clause_token token_cl(scan_buffer& buf);
-
 // Whether `name` is `lower` written in one of the three keyword forms: all lower case, capital
 // initial, all capitals. Most names are not keywords, and their length alone tells.
 inline bool is_keyword_form(std::string_view name, std::string_view lower, std::string_view capital,
@@ -155,7 +148,7 @@ inline bool is_keyword_form(std::string_view name, std::string_view lower, std::
 
 // The kind of a name whose first letter is a, h or i in either case: AND, HTERMS or IF when it is
 // that keyword, else OP. The first letter tells which keyword it can be, so a name is compared
-// with one keyword at most. token_cl and the direct parser both recognise keywords here.
+// with one keyword at most.
 inline token_kind keyword_or_op(std::string_view name) {
   switch (name[0] | 0x20) {
     case 'a':
@@ -169,8 +162,7 @@ inline token_kind keyword_or_op(std::string_view name) {
 }
 
 // The ends of the tokens that a longer token may continue, after their first byte has been
-// consumed. token_cl and the direct parser both finish them here, so that they peek at the same
-// bytes and read the same input.
+// consumed.
 
 // After "=": "==", "=>" or "=" itself.
 inline clause_token finish_equals(scan_buffer& buf) {
@@ -209,6 +201,107 @@ inline clause_token finish_minus(scan_buffer& buf) {
   buf.advance();
   // The arrow is spelled with a space on each side whatever surrounds it in the input.
   return {token_kind::OP_F_INF, " -> "};
+}
+
+// What the byte at which a token begins tells about it.
+enum class first_byte : std::uint8_t {
+  none,       // begins no token: a lexical error
+  digit,      // an INT
+  name,       // an OP
+  variable,   // x, y or z in either case: a VAR
+  keyword,    // a, h or i in either case: an OP unless the name is a keyword
+  blank,      // space or tab, skipped
+  backslash,  // a line continuation, before a line feed
+  alone,      // a token of this one byte, which one_byte_tokens gives
+  equals,     // "=", "==" or "=>"
+  greater,    // ">", ">>" or ">>="
+  less,       // "<", "<>" or "<>>"
+  slash,      // "/" or "/\"
+  minus,      // "-" or "->"
+};
+
+inline constexpr std::array<first_byte, 256> first_bytes = [] {
+  std::array<first_byte, 256> t{};
+  const auto set = [&](std::string_view bytes, first_byte cls) {
+    for (const char c : bytes) t[static_cast<unsigned char>(c)] = cls;
+  };
+  set("0123456789", first_byte::digit);
+  set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", first_byte::name);
+  set("xyzXYZ", first_byte::variable);
+  set("ahiAHI", first_byte::keyword);
+  set(" \t", first_byte::blank);
+  set("\\", first_byte::backslash);
+  set("=", first_byte::equals);
+  set(">", first_byte::greater);
+  set("<", first_byte::less);
+  set("/", first_byte::slash);
+  set("-", first_byte::minus);
+  for (int c = 0; c < 256; ++c)
+    if (one_byte_tokens[c].whole) t[c] = first_byte::alone;
+  return t;
+}();
+
+inline bool is_digit(unsigned char c) { return first_bytes[c] == first_byte::digit; }
+// Whether `c` may follow the first letter of a name: a letter, a digit or the underscore.
+inline bool is_name_char(unsigned char c) {
+  return c == '_' || (first_bytes[c] >= first_byte::digit && first_bytes[c] <= first_byte::keyword);
+}
+inline bool is_blank(unsigned char c) { return first_bytes[c] == first_byte::blank; }
+
+// Skips blanks and line continuations and returns the next token, moving the buffer past it; at
+// the end of input returns EOL without consuming anything. Throws Clause_Lex_Error when the byte
+// at which the token would begin starts no token, and Sys_error when reading fails. Every reader
+// of clauses takes its tokens from here. Each caller gets a copy of its own, which builds the token
+// where the caller keeps it.
+[[gnu::always_inline]] inline clause_token token_cl(scan_buffer& buf) {
+  using K = token_kind;
+  for (;;) {
+    buf.start_token();
+    const int c = buf.peek();
+    if (c < 0) return {K::EOL, {}};
+    buf.advance();
+    switch (first_bytes[static_cast<unsigned char>(c)]) {
+      case first_byte::digit:
+        buf.advance_while(is_digit);
+        return {K::INT, buf.token_text()};
+      case first_byte::name:
+        buf.advance_while(is_name_char);
+        return {K::OP, buf.token_text()};
+      case first_byte::variable:
+        buf.advance_while(is_name_char);
+        return {K::VAR, buf.token_text()};
+      case first_byte::keyword: {
+        buf.advance_while(is_name_char);
+        const std::string_view name = buf.token_text();
+        const K kind = keyword_or_op(name);
+        return {kind, kind == K::OP ? name : std::string_view{}};
+      }
+      case first_byte::blank:
+        buf.advance_while(is_blank);
+        continue;
+      case first_byte::backslash:
+        if (buf.peek() != '\n') throw Clause_Lex_Error();
+        buf.advance();
+        continue;
+      case first_byte::alone: {
+        const K kind = one_byte_tokens[static_cast<unsigned char>(c)].kind;
+        return {kind, carries_text(kind) ? buf.token_text() : std::string_view{}};
+      }
+      case first_byte::equals:
+        return finish_equals(buf);
+      case first_byte::greater:
+        return finish_angle(buf, '>', K::OP_GT, '=', K::OP_GEQ);
+      case first_byte::less:
+        return finish_angle(buf, '>', K::OP_NEQ, '>', K::OP_NIN);
+      case first_byte::slash:
+        return finish_slash(buf);
+      case first_byte::minus:
+        return finish_minus(buf);
+      case first_byte::none:
+        break;
+    }
+    throw Clause_Lex_Error();
+  }
 }
 
 }  // namespace seqval

@@ -155,8 +155,8 @@ TEST(TokenCl, EndOfInputIsNotConsumed) {
   EXPECT_TRUE(buf.at_end());
 }
 
-// token_cl spells the tokens of one byte in its own switch: each is the token the table gives,
-// with its byte as text exactly when its kind carries one, and ends after that byte.
+// Each byte that the table makes a whole token is that token, with its byte as text exactly when
+// its kind carries one, and ends after that byte.
 TEST(TokenCl, OneByteTokensAreThoseOfTheTable) {
   int seen = 0;
   for (int c = 0; c < 256; ++c) {

@@ -1,14 +1,13 @@
 #include "seqval/parser_direct.h"
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "seqval/parser_clause.h"
-#include "seqval/var_table.h"
+#include "seqval/clause_literals.h"
+#include "seqval/parse_error.h"
+#include "seqval/term_parser.h"
 
-// How this parser keeps step with the generated one (parser_clause.yy):
+// How this parser keeps step with the generated one (tests/seqval_reference/parser_clause.yy):
 // - Both detect a token the grammar does not admit on that token, before asking for another: an
 //   LR parser never shifts a token that cannot continue the clause, and this parser checks each
 //   token against what may follow the clause so far before it asks for the next.
@@ -26,122 +25,16 @@ namespace {
 
 using K = token_kind;
 
-// Where an operand stands: the first operand of a term or one after an infix operator of its
-// chain, the first operand inside a parenthesis opened where an operand begins, or one after an
-// infix operator inside it.
-enum operand_role : std::uint8_t { term_first, term_chain, group_first, group_chain };
-
-// What an operand is built on, after its prefix operators: a lone INT, VAR or OP, an application
-// OP(...), a parenthesised chain, or a parenthesised prefix application (which a postfix
-// operator must follow).
-enum operand_core : std::uint8_t {
-  simple_core,
-  lone_name_core,
-  application_core,
-  group_core,
-  group_prefix_core
-};
-
-// The state of the operand being parsed and of the chain it belongs to, saved across a
-// parenthesis. `chain_op` is the first byte of the chain's first operator (0 before one): the
-// operators' texts differ in their first bytes, the arrow " -> " being the one starting with a
-// space. `mixed` records operators that differ; the check fails only when the chain ends.
-struct operand_state {
-  operand_role role = term_first;
-  bool prefixed = false;
-  bool mixed = false;
-  char chain_op = 0;
-};
-
-// What the byte at which a token begins tells about it.
-enum first_byte_class : std::uint8_t {
-  no_token_byte,   // begins no token: a lexical error
-  digit_byte,      // an INT
-  name_byte,       // an OP
-  variable_byte,   // x, y or z in either case: a VAR
-  keyword_byte,    // a, h or i in either case: an OP unless the name is a keyword
-  blank_byte,      // space or tab, skipped
-  backslash_byte,  // a line continuation, before a line feed
-  alone_byte,      // a token of this one byte, whose kind alone_kind gives
-  equals_byte,     // "=", "==" or "=>"
-  greater_byte,    // ">", ">>" or ">>="
-  less_byte,       // "<", "<>" or "<>>"
-  slash_byte,      // "/" or "/\"
-  minus_byte,      // "-" or "->"
-};
-
-struct first_byte_tables {
-  first_byte_class byte_class[256];
-  K alone_kind[256];
-};
-
-constexpr first_byte_tables first_bytes = [] {
-  first_byte_tables t{};
-  for (int c = 0; c < 256; ++c) {
-    t.byte_class[c] = no_token_byte;
-    t.alone_kind[c] = K::EOL;
-  }
-  const auto set = [&](std::string_view bytes, first_byte_class cls) {
-    for (const char c : bytes) t.byte_class[static_cast<unsigned char>(c)] = cls;
-  };
-  set("0123456789", digit_byte);
-  set("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", name_byte);
-  set("xyzXYZ", variable_byte);
-  set("ahiAHI", keyword_byte);
-  set(" \t", blank_byte);
-  set("\\", backslash_byte);
-  set("=", equals_byte);
-  set(">", greater_byte);
-  set("<", less_byte);
-  set("/", slash_byte);
-  set("-", minus_byte);
-  for (int c = 0; c < 256; ++c) {
-    if (!one_byte_tokens[c].whole) continue;
-    t.byte_class[c] = alone_byte;
-    t.alone_kind[c] = one_byte_tokens[c].kind;
-  }
-  return t;
-}();
-
-bool is_digit(unsigned char c) { return first_bytes.byte_class[c] == digit_byte; }
-bool is_name_char(unsigned char c) {
-  return c == '_' ||
-         (first_bytes.byte_class[c] >= digit_byte && first_bytes.byte_class[c] <= keyword_byte);
-}
-bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
-
-class direct_parser {
+// The clause around its terms: the sequent with its atoms, and the constraints.
+class direct_parser : term_parser {
  public:
-  direct_parser(scan_buffer& buf, clause_text& text) : buf_(buf), text_(text) {}
+  using term_parser::term_parser;
 
   void clause();
 
  private:
-  // Makes the next token current. The same scan as token_cl, byte for byte: it starts each token
-  // and peeks at each byte where token_cl does, so the buffer reads the same bytes at the same
-  // moments; only the dispatch on the first byte is by table, and nothing is returned by value.
-  void next();
-  [[noreturn]] static void reject() { throw Parse_error(); }
-  void expect(K kind) const {
-    if (tok_.kind != kind) reject();
-  }
-
-  // A term starting at the current token, leaving the token after it current. Returns whether
-  // the term is a lone OP or OP(...), which can stand as an atom by itself.
-  bool term();
   void atom();
-  // Items that `item` parses, separated by COMMA, which is written as `separator`.
-  template <class Item>
-  void separated(Item item, std::string_view separator) {
-    for (;;) {
-      item();
-      if (tok_.kind != K::COMMA) return;
-      text_.append(separator);
-      next();
-    }
-  }
   void atom_list();
-  void term_list();
   void constraint();
   // The Hterms constraint, from HTERMS to its last token, which stays current.
   void hterms();
@@ -149,189 +42,14 @@ class direct_parser {
   void symbol(std::string& symbol);
   // `opening` (the relation and the brace), the list that `list` parses between L_BRA and R_BRA,
   // and " }", after the term or atom of a constraint; reads the token after the brace.
-  void in_braces(std::string_view opening, void (direct_parser::*list)());
-
-  scan_buffer& buf_;
-  clause_text& text_;
-  clause_token tok_;
-  var_table vars_;
-  std::vector<operand_state> open_;  // one entry per open parenthesis inside terms
+  template <class List>
+  void in_braces(literal_code opening, List list);
 };
-
-void direct_parser::next() {
-  for (;;) {
-    buf_.start_token();
-    const int c = buf_.peek();
-    if (c < 0) {
-      tok_.kind = K::EOL;
-      return;
-    }
-    buf_.advance();
-    switch (first_bytes.byte_class[c]) {
-      case digit_byte:
-        buf_.advance_while(is_digit);
-        tok_ = {K::INT, buf_.token_text()};
-        return;
-      case name_byte:
-        buf_.advance_while(is_name_char);
-        tok_ = {K::OP, buf_.token_text()};
-        return;
-      case variable_byte:
-        buf_.advance_while(is_name_char);
-        tok_ = {K::VAR, buf_.token_text()};
-        return;
-      case keyword_byte: {
-        buf_.advance_while(is_name_char);
-        const std::string_view name = buf_.token_text();
-        tok_ = {keyword_or_op(name), name};
-        return;
-      }
-      case blank_byte:
-        buf_.advance_while(is_blank);
-        continue;
-      case backslash_byte:
-        if (buf_.peek() != '\n') throw Clause_Lex_Error();
-        buf_.advance();
-        continue;
-      case alone_byte:
-        tok_ = {first_bytes.alone_kind[c], buf_.token_text()};
-        return;
-      case equals_byte:
-        tok_ = finish_equals(buf_);
-        return;
-      case greater_byte:
-        tok_ = finish_angle(buf_, '>', K::OP_GT, '=', K::OP_GEQ);
-        return;
-      case less_byte:
-        tok_ = finish_angle(buf_, '>', K::OP_NEQ, '>', K::OP_NIN);
-        return;
-      case slash_byte:
-        tok_ = finish_slash(buf_);
-        return;
-      case minus_byte:
-        tok_ = finish_minus(buf_);
-        return;
-      case no_token_byte:
-        throw Clause_Lex_Error();
-    }
-  }
-}
-
-bool direct_parser::term() {
-  const std::size_t base = open_.size();
-  operand_state s;
-  for (;;) {
-    // An operand begins: its prefix operators, then its core. An opening parenthesis saves the
-    // operand's state and starts the operand inside it.
-    operand_core core;
-    switch (tok_.kind) {
-      case K::OP_F_PREINF:
-      case K::OP_F_PRE:
-        text_.append(tok_.text);
-        s.prefixed = true;
-        next();
-        continue;
-      case K::INT:
-        text_.append(tok_.text);
-        core = simple_core;
-        next();
-        break;
-      case K::VAR:
-        text_.append_variable(vars_.find_or_add(tok_.text));
-        core = simple_core;
-        next();
-        break;
-      case K::OP:
-        text_.append(tok_.text);
-        next();
-        if (tok_.kind == K::L_PAR) {
-          text_.append("(");
-          open_.push_back(s);
-          s = operand_state{term_first};
-          next();
-          continue;
-        }
-        core = lone_name_core;
-        break;
-      case K::L_PAR:
-        text_.append("(");
-        open_.push_back(s);
-        s = operand_state{group_first};
-        next();
-        continue;
-      default:
-        reject();
-    }
-    // The core is complete and the token after it is current. Postfix operators follow; then an
-    // infix operator continues the chain, and anything else ends the operand and its chain,
-    // which may close a parenthesis and so complete the core of the operand around it.
-    for (;;) {
-      if (core == group_prefix_core && tok_.kind != K::OP_F_POS) reject();
-      bool postfixed = false;
-      while (tok_.kind == K::OP_F_POS) {
-        text_.append(tok_.text);
-        postfixed = true;
-        next();
-      }
-      if (tok_.kind == K::OP_F_INF || tok_.kind == K::OP_F_PREINF) {
-        const char op = tok_.text[0];
-        if (s.chain_op == 0) {
-          s.chain_op = op;
-        } else if (op != s.chain_op) {
-          s.mixed = true;
-        }
-        text_.append(tok_.text);
-        if (s.role == term_first) s.role = term_chain;
-        if (s.role == group_first) s.role = group_chain;
-        s.prefixed = false;
-        next();
-        break;
-      }
-      const bool bare = !s.prefixed && !postfixed;
-      switch (s.role) {
-        case term_first:
-          // A parenthesised chain is an operand, never a whole term.
-          if (core == group_core && bare) reject();
-          [[fallthrough]];
-        case term_chain:
-          if (s.mixed) reject();
-          if (open_.size() == base)
-            return s.role == term_first && bare &&
-                   (core == lone_name_core || core == application_core);
-          if (tok_.kind == K::COMMA) {
-            text_.append(",");
-            s = operand_state{term_first};
-            next();
-            goto operand;
-          }
-          expect(K::R_PAR);
-          core = application_core;
-          break;
-        case group_first:
-          // Without an infix operator the parenthesis holds a prefix application.
-          if (!s.prefixed) reject();
-          expect(K::R_PAR);
-          core = group_prefix_core;
-          break;
-        case group_chain:
-          if (s.mixed) reject();
-          expect(K::R_PAR);
-          core = group_core;
-          break;
-      }
-      text_.append(")");
-      s = open_.back();
-      open_.pop_back();
-      next();
-    }
-  operand:;
-  }
-}
 
 void direct_parser::atom() {
   const bool alone = term();
   if (tok_.kind == K::OP_EQ) {
-    text_.append(" = ");
+    text_.append(literal(code_eq_spaced));
     next();
     term();
   } else if (!alone) {
@@ -340,28 +58,25 @@ void direct_parser::atom() {
 }
 
 void direct_parser::atom_list() {
-  separated([this] { atom(); }, ", ");
+  separated([this] { atom(); }, literal(code_comma_atoms));
 }
 
-void direct_parser::term_list() {
-  separated([this] { term(); }, ",");
-}
-
-void direct_parser::in_braces(std::string_view opening, void (direct_parser::*list)()) {
-  text_.append(opening);
+template <class List>
+void direct_parser::in_braces(literal_code opening, List list) {
+  text_.append(literal(opening));
   next();
   expect(K::L_BRA);
   next();
-  (this->*list)();
+  list();
   expect(K::R_BRA);
-  text_.append(" }");
+  text_.append(literal(code_brace_close));
   next();
 }
 
 void direct_parser::symbol(std::string& symbol) {
   switch (tok_.kind) {
     case K::OP_EQ:
-      symbol = "=";
+      symbol = literal(code_eq_bare);
       break;
     case K::INT:
     case K::OP:
@@ -380,29 +95,28 @@ void direct_parser::symbol(std::string& symbol) {
 
 void direct_parser::hterms() {
   std::string first, second;
+  text_.append(literal(code_hterms_open));
   K middle = K::EOL;
   for (int side = 0; side < 2; ++side) {
     if (side == 1) {
       expect(K::HTERMS);
     }
-    text_.append("Hterms(");
     next();
     expect(K::L_PAR);
     next();
     term();
     expect(K::COMMA);
-    text_.append(",");
+    text_.append(literal(code_comma_terms));
     next();
     symbol(side == 0 ? first : second);
     expect(K::R_PAR);
-    text_.append(")");
     if (side == 0) {
       next();
       middle = tok_.kind;
       if (middle == K::OP_INTER) {
-        text_.append(" /\\ ");
+        text_.append(literal(code_inter_hterms));
       } else if (middle == K::OP_NIN) {
-        text_.append(" <>> ");
+        text_.append(literal(code_nin_hterms));
       } else {
         reject();
       }
@@ -411,17 +125,18 @@ void direct_parser::hterms() {
   }
   if (middle == K::OP_INTER) {
     next();
-    if (tok_.kind == K::OP_EQ) {
-      text_.append(" = ");
-    } else if (tok_.kind == K::OP_NEQ) {
-      text_.append(" <> ");
-    } else {
+    literal_code closing = code_zero_close;
+    if (tok_.kind == K::OP_NEQ) {
+      closing = code_nonzero_close;
+    } else if (tok_.kind != K::OP_EQ) {
       reject();
     }
     next();
     expect(K::INT);
     if (tok_.text != "0") reject();
-    text_.append("0");
+    text_.append(literal(closing));
+  } else {
+    text_.append(literal(code_par_close));
   }
   // The constraint is complete without a look at the next token, so its checks come first.
   if (first != second) reject();
@@ -436,23 +151,23 @@ void direct_parser::constraint() {
   const bool alone = term();
   switch (tok_.kind) {
     case K::OP_EQU:
-      text_.append(" == ");
+      text_.append(literal(code_equ));
       next();
       term();
       return;
     case K::OP_GT:
-      in_braces(" >> { ", &direct_parser::term_list);
+      in_braces(code_gt_open, [this] { term_list(); });
       return;
     case K::OP_EQ:
-      text_.append(" = ");
+      text_.append(literal(code_eq_spaced));
       next();
       term();
       expect(K::OP_GEQ);
-      in_braces(" >>= { ", &direct_parser::atom_list);
+      in_braces(code_geq_open, [this] { atom_list(); });
       return;
     case K::OP_GEQ:
       if (!alone) reject();
-      in_braces(" >>= { ", &direct_parser::atom_list);
+      in_braces(code_geq_open, [this] { atom_list(); });
       return;
     default:
       reject();
@@ -462,29 +177,30 @@ void direct_parser::constraint() {
 void direct_parser::clause() {
   next();
   if (tok_.kind == K::IMPL) {
-    text_.append("=> ");
+    text_.append(literal(code_arrow_before));
     next();
     atom_list();
   } else {
     atom_list();
     if (tok_.kind == K::IMPL) {
-      text_.append(" =>");
       next();
       if (tok_.kind != K::EOL && tok_.kind != K::IF) {
-        text_.append(" ");
+        text_.append(literal(code_arrow_between));
         atom_list();
+      } else {
+        text_.append(literal(code_arrow_after));
       }
     } else {
       text_.add_leading_arrow();
     }
   }
   if (tok_.kind == K::IF) {
-    text_.append("  IF  ");
+    text_.append(literal(code_if));
     next();
     for (;;) {
       constraint();
       if (tok_.kind != K::AND) break;
-      text_.append("  AND  ");
+      text_.append(literal(code_and));
       next();
     }
   }

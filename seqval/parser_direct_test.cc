@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "seqval/engine_diff.h"
+#include "tests/seqval_reference/engine_diff.h"
 
 namespace seqval {
 namespace {
@@ -61,7 +61,7 @@ TEST(DirectParser, AgreesWithTheGeneratedParserAtEveryCheckPoint) {
   };
   for (const test_case& c : cases) {
     EXPECT_EQ(engine_difference(c.input), "") << "input: " << c.input;
-    EXPECT_EQ(check_with(c.input, engine::direct).out, c.answer) << "input: " << c.input;
+    EXPECT_EQ(check(c.input).out, c.answer) << "input: " << c.input;
   }
 }
 

@@ -5,9 +5,7 @@
 #include <utility>
 
 #include "seqval/lexer_clause.h"
-#include "seqval/parser_clause.h"
 #include "seqval/parser_direct.h"
-#include "seqval/render.h"
 #include "seqval/sys_error.h"
 #include "seqval/version.h"
 
@@ -34,22 +32,11 @@ std::string_view error_message(Parse&& parse) {
 
 // Answers the clause in `buf` through `sink`: the canonical text or one message, and only once
 // the parse is over, so that the output never mixes the two. Read and write failures pass.
-void answer(scan_buffer& buf, const text_sink& sink, engine which) {
-  if (which == engine::direct) {
-    clause_text text;
-    const std::string_view message = error_message([&] { parse_clause_direct(buf, text); });
-    if (message.empty()) {
-      text.write(sink);
-    } else {
-      sink(message);
-    }
-    return;
-  }
-  renderer r;
-  text_span clause{};
-  const std::string_view message = error_message([&] { clause = eCLAUSE(buf, r); });
+void answer(scan_buffer& buf, const text_sink& sink) {
+  clause_text text;
+  const std::string_view message = error_message([&] { parse_clause_direct(buf, text); });
   if (message.empty()) {
-    r.write_clause(clause, sink);
+    text.write(sink);
   } else {
     sink(message);
   }
@@ -96,30 +83,22 @@ std::string fatal_error_line(std::string_view failure) {
   return "Fatal error: exception " + std::string(failure.substr(0, max_failure_text)) + "\n";
 }
 
-outcome check(std::string_view input) { return check_with(input, engine::direct); }
-
-int run_fds(int in_fd, int out_fd, int err_fd, read_fn reader) {
-  return run_fds_with(in_fd, out_fd, err_fd, std::move(reader), engine::direct);
-}
-
-outcome check_with(std::string_view input, engine which) {
+outcome check(std::string_view input) {
   outcome o;
   o.status = guarded(
       [&] {
         scan_buffer buf(input);
-        answer(
-            buf, [&](std::string_view piece) { o.out.append(piece); }, which);
+        answer(buf, [&](std::string_view piece) { o.out.append(piece); });
       },
       [&](std::string_view line) { o.err.append(line); });
   return o;
 }
 
-int run_fds_with(int in_fd, int out_fd, int err_fd, read_fn reader, engine which) {
+int run_fds(int in_fd, int out_fd, int err_fd, read_fn reader) {
   return guarded(
       [&] {
         scan_buffer buf(in_fd, std::move(reader));
-        answer(
-            buf, [&](std::string_view piece) { write_all(out_fd, piece); }, which);
+        answer(buf, [&](std::string_view piece) { write_all(out_fd, piece); });
       },
       [&](std::string_view line) { write_all(err_fd, line); });
 }

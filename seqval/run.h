@@ -1,5 +1,4 @@
-// The seqval run inside the library: the read seam, the choice of parser, and the fatal-error
-// line.
+// The seqval run inside the library: the read seam and the fatal-error line.
 #pragma once
 
 #include <sys/types.h>
@@ -17,14 +16,6 @@ namespace seqval {
 // run_fds of the public header, reading in_fd through `reader` (the read seam of
 // lexer_clause.h).
 int run_fds(int in_fd, int out_fd, int err_fd, read_fn reader);
-
-// Which parser answers: the direct-coded one that the program uses, or the generated one from
-// the clause grammar, kept as the reference that the direct one is compared with.
-enum class engine { direct, generated };
-
-// check() and run_fds() with the parser chosen.
-outcome check_with(std::string_view input, engine which);
-int run_fds_with(int in_fd, int out_fd, int err_fd, read_fn reader, engine which);
 
 // The line that an uncaught failure writes to standard error: "Fatal error: exception ", the
 // failure text (for example Sys_error("Is a directory")) cut after 255 characters, a line feed.

@@ -15,9 +15,9 @@ namespace seqval {
 // it, so that a probe compares names only when those bits agree.
 class var_table {
  public:
-  // The number of `name`, after numbering it next if it is new. Inline: the direct parser calls
-  // it for every VAR.
-  std::uint64_t find_or_add(std::string_view name) {
+  // The number of `name`, after numbering it next if it is new. Always inline: the parser calls
+  // it for every VAR, and left to itself the compiler keeps it out of the parser's term loop.
+  [[gnu::always_inline]] std::uint64_t find_or_add(std::string_view name) {
     const std::uint64_t h = hash(name);
     const std::uint64_t tag = h << number_bits;
     std::size_t i = home(h);

@@ -1,10 +1,11 @@
-#include "seqval/render.h"
+#include "tests/seqval_reference/render.h"
 
 #include <cassert>
 #include <cstring>
 #include <memory>
 
-#include "seqval/parser_clause.h"
+#include "seqval/clause_literals.h"
+#include "tests/seqval_reference/parser_clause.h"
 
 namespace seqval {
 
@@ -13,59 +14,9 @@ namespace {
 // Arena bytes below this are literal codes; token texts are printable ASCII and never reach it.
 constexpr unsigned char first_text_byte = 0x20;
 
-// Codes of the literals that productions write into slots. A slot that keeps code_empty belongs to
-// a token whose text is part of a neighbour's literal ("Hterms(" stands for two tokens).
-enum literal_code : unsigned char {
-  code_empty,
-  code_variable,  // "x" followed by the variable's number
-  code_arrow_before,
-  code_arrow_after,
-  code_arrow_between,
-  code_if,
-  code_and,
-  code_equ,
-  code_gt_open,
-  code_geq_open,
-  code_brace_close,
-  code_hterms_open,
-  code_inter_hterms,
-  code_zero_close,
-  code_nonzero_close,
-  code_nin_hterms,
-  code_par_open,
-  code_par_close,
-  code_comma_atoms,
-  code_comma_terms,
-  code_eq_spaced,
-  code_eq_bare,
-  code_count
-};
-
-constexpr std::string_view literal_text[] = {
-    "",               // code_empty
-    "",               // code_variable: written by write_clause
-    "=> ",            // code_arrow_before
-    " =>",            // code_arrow_after
-    " => ",           // code_arrow_between
-    "  IF  ",         // code_if
-    "  AND  ",        // code_and
-    " == ",           // code_equ
-    " >> { ",         // code_gt_open
-    " >>= { ",        // code_geq_open
-    " }",             // code_brace_close
-    "Hterms(",        // code_hterms_open
-    ") /\\ Hterms(",  // code_inter_hterms
-    ") = 0",          // code_zero_close
-    ") <> 0",         // code_nonzero_close
-    ") <>> Hterms(",  // code_nin_hterms
-    "(",              // code_par_open
-    ")",              // code_par_close
-    ", ",             // code_comma_atoms
-    ",",              // code_comma_terms
-    " = ",            // code_eq_spaced
-    "=",              // code_eq_bare
-};
-static_assert(std::size(literal_text) == code_count && code_count <= first_text_byte);
+// Productions write the codes of the literals (clause_literals.h) into slots; a slot that keeps
+// code_empty stands for no text.
+static_assert(code_count <= first_text_byte);
 
 // The lead slot sits before the first token: the rule "sequent: atom_list" writes there the arrow
 // that a clause without IMPL is given in front.

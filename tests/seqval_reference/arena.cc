@@ -1,4 +1,4 @@
-#include "seqval/arena.h"
+#include "tests/seqval_reference/arena.h"
 
 #include <cstring>
 

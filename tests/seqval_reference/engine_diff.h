@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "seqval/run.h"
+#include "tests/seqval_reference/reference_run.h"
 
 namespace seqval {
 

@@ -4,19 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <type_traits>
 
 #include "seqval/lexer_clause.h"
-#include "seqval/render.h"
+#include "seqval/parse_error.h"
+#include "tests/seqval_reference/render.h"
 
 namespace seqval {
-
-// Raised for a token that the clause grammar does not admit and for a failed context check
-// (Same operator, Zero, Same symbol). Carries nothing.
-struct Parse_error : std::exception {
-  const char* what() const noexcept override { return "Parse_error"; }
-};
 
 // The parser's two stacks, of states and of values, once they outgrow the parser's own initial
 // arrays. A list keeps all its elements on the stack until its end, so the stacks grow in place

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "seqval/arena.h"
 #include "seqval/clause_text.h"
 #include "seqval/var_table.h"
+#include "tests/seqval_reference/arena.h"
 
 namespace seqval {
 

@@ -1,4 +1,4 @@
-#include "seqval/engine_diff.h"
+#include "tests/seqval_reference/engine_diff.h"
 
 #include <sys/types.h>
 

@@ -1,11 +1,11 @@
-#include "seqval/render.h"
+#include "tests/seqval_reference/render.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "seqval/parser_clause.h"
+#include "tests/seqval_reference/parser_clause.h"
 
 namespace seqval {
 namespace {
