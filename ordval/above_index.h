@@ -25,6 +25,11 @@ class above_index {
   bool has_above(name_id e) const {
     return e < above_.size() && (!above_[e].order.empty() || above_[e].set.size() > 0);
   }
+  // How many operators have e in their lower lists.
+  std::size_t count_above(name_id e) const {
+    if (e >= above_.size()) return 0;
+    return above_[e].set.active() ? above_[e].set.size() : above_[e].order.size();
+  }
   // Appends to `out` the operators that have e in their lower lists, in no particular order.
   void append_above(name_id e, std::vector<name_id>& out) const;
 
