@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -59,6 +60,40 @@ std::string settle_with_equivalences(Dico& dico, const std::vector<line_fact>& f
   settle_held_facts(dico, std::move(held));
   return check_table(dico);
 }
+
+// The relation among a few names, as rows of bits: at_or_below(u, v) and below(u, v), kept
+// transitively closed as strict pairs are added.
+class relation_bits {
+ public:
+  explicit relation_bits(std::size_t n)
+      : n_(n), words_((n + 63) / 64), up_(n * words_, 0), strict_(n * words_, 0) {}
+  bool at_or_below(std::size_t u, std::size_t v) const { return test(up_, u, v); }
+  bool below(std::size_t u, std::size_t v) const { return test(strict_, u, v); }
+  void relate(std::size_t u, std::size_t v, bool strict) {
+    up_[u * words_ + v / 64] |= bit(v);
+    if (strict) strict_[u * words_ + v / 64] |= bit(v);
+  }
+  // Adds that x lies below y: everything at or below x comes below everything at or above y.
+  void add(std::size_t x, std::size_t y) {
+    if (below(x, y)) return;
+    const std::uint64_t* from = &up_[y * words_];
+    for (std::size_t u = 0; u < n_; ++u) {
+      if (!at_or_below(u, x)) continue;
+      for (std::size_t w = 0; w < words_; ++w) {
+        strict_[u * words_ + w] |= from[w];
+        up_[u * words_ + w] |= from[w];
+      }
+    }
+  }
+
+ private:
+  static std::uint64_t bit(std::size_t v) { return std::uint64_t{1} << (v % 64); }
+  bool test(const std::vector<std::uint64_t>& rows, std::size_t u, std::size_t v) const {
+    return (rows[u * words_ + v / 64] & bit(v)) != 0;
+  }
+  std::size_t n_, words_;
+  std::vector<std::uint64_t> up_, strict_;
+};
 
 // A line of strict facts only. Strict facts keep the relation transitively closed, so after them
 // an operator lies below itself exactly when it sits on a cycle of the graph made of the table's
@@ -277,7 +312,7 @@ std::vector<name_id> strict_line::names_on_cycles() {
       ys_of(component_size_.size());
   for (std::uint32_t x = 0; x < nx; ++x) xs_of[component_[x]].push_back(x);
   for (std::uint32_t y = 0; y < ys_.size(); ++y) ys_of[component_[nx + y]].push_back(y);
-  std::vector<name_id> found;
+  std::vector<name_id> found, candidates;
   std::unordered_map<name_id, char> seen;
   for (std::uint32_t c = 0; c < component_size_.size(); ++c) {
     if (component_size_[c] < 2) continue;
@@ -288,17 +323,43 @@ std::vector<name_id> strict_line::names_on_cycles() {
         if (at_or_below(ys_[y], k)) return true;
       return false;
     };
-    auto consider = [&](name_id k) {
-      if (!seen.try_emplace(k, 0).second) return;
-      if (above_some_y(k)) found.push_back(k);
+    auto below_some_x = [&](name_id k) {
+      if (const std::uint32_t x = find(x_of_, k); x != none && component_[x] == c) return true;
+      for (std::uint32_t x : xs_of[c])
+        if (at_or_below(k, xs_[x])) return true;
+      return false;
     };
+    // The names at or below the lower names, or those at or above the upper names, whichever
+    // are fewer: a cycle through the root of a tree has the whole tree below it and a path above
+    // its leaf.
+    std::size_t above_count = 0;
+    for (std::uint32_t y : ys_of[c]) above_count += 1 + dico_.above.count_above(ys_[y]);
+    candidates.clear();
+    bool from_below = true;
     for (std::uint32_t x : xs_of[c]) {
       const name_id n = xs_[x];
       const prec_entry e = dico_.main_dict.entry(n);
-      consider(n);
-      for (list_cursor l(dico_.lists, e.class_members); !l.done();) consider(l.take());
-      for (list_cursor l(dico_.lists, e.lower); !l.done();) consider(l.take());
+      candidates.push_back(n);
+      for (list_cursor l(dico_.lists, e.class_members); !l.done();) candidates.push_back(l.take());
+      for (list_cursor l(dico_.lists, e.lower); from_below && !l.done();) {
+        candidates.push_back(l.take());
+        from_below = candidates.size() <= 2 * above_count + 16;
+      }
+      if (!from_below) break;
     }
+    if (!from_below) {
+      candidates.clear();
+      for (std::uint32_t y : ys_of[c]) {
+        const name_id n = ys_[y];
+        candidates.push_back(n);
+        for (list_cursor l(dico_.lists, dico_.main_dict.entry(n).class_members); !l.done();)
+          candidates.push_back(l.take());
+        dico_.above.append_above(n, candidates);
+      }
+    }
+    for (name_id k : candidates)
+      if (seen.try_emplace(k, 0).second && (from_below ? above_some_y(k) : below_some_x(k)))
+        found.push_back(k);
   }
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -351,11 +412,23 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
   }
   std::unordered_map<name_id, std::uint32_t> index;
   for (std::uint32_t v = 0; v < names.size(); ++v) index.emplace(names[v], v);
+  for (name_id k : tied)
+    if (index.try_emplace(k, static_cast<std::uint32_t>(names.size())).second) names.push_back(k);
   const std::size_t nv = names.size();
+  // With few names next to the facts, the relation among them is kept whole, as rows of bits.
+  std::optional<relation_bits> bits;
+  if (nv * nv <= 16 * facts_.size() + 65536) {
+    bits.emplace(nv);
+    for (std::uint32_t u = 0; u < nv; ++u)
+      for (std::uint32_t v = 0; v < nv; ++v)
+        if (at_or_below(names[u], names[v]))
+          bits->relate(u, v, names[u] != names[v] && dico_.above.below(names[u], names[v]));
+  }
 
   // Per tied operator: which of the line's names lie at or below it now, kept closed downwards.
   struct tracked {
     name_id name;
+    std::uint32_t at;
     std::vector<char> below;
     bool bound;
     std::uint64_t stamp;
@@ -363,10 +436,13 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
   std::vector<tracked> ts;
   std::uint64_t counter = 0;
   for (name_id k : tied) {
-    tracked t{k, std::vector<char>(nv, 0), dico_.main_dict.find(k) != nullptr, 0};
+    tracked t{k, index.at(k), {}, dico_.main_dict.find(k) != nullptr, 0};
     if (t.bound) t.stamp = dico_.main_dict.stamp(k);
     counter = std::max(counter, t.stamp);
-    for (std::uint32_t v = 0; v < nv; ++v) t.below[v] = at_or_below(names[v], k);
+    if (!bits) {
+      t.below.assign(nv, 0);
+      for (std::uint32_t v = 0; v < nv; ++v) t.below[v] = at_or_below(names[v], k);
+    }
     ts.push_back(std::move(t));
   }
 
@@ -440,18 +516,22 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
     const line_fact& f = facts_[i];
     const std::uint32_t yv = index.at(f.upper), xv = index.at(f.lower);
     const bool fresh = !added[yv] && dico_.main_dict.find(f.upper) == nullptr;
+    auto moves = [&](const tracked& t) {
+      return bits ? bits->at_or_below(yv, t.at) : t.below[yv] != 0;
+    };
     bool any = false, plainly_new = false;
     for (tracked& t : ts)
-      if (t.below[yv]) {
+      if (moves(t)) {
         any = true;
-        plainly_new = plainly_new || !t.below[xv];
+        plainly_new = plainly_new || (!bits && !t.below[xv]);
       }
     // A fact that moves no tracked operator matters only when it binds a new name.
-    const bool changes = fresh || (any && (plainly_new || !recorded(i)));
+    const bool changes =
+        fresh || (any && (bits ? !bits->below(xv, yv) : plainly_new || !recorded(i)));
     if (changes) {
       moved.clear();
       for (tracked& t : ts)
-        if (t.name != f.upper && t.bound && t.below[yv]) moved.push_back(&t);
+        if (t.name != f.upper && t.bound && moves(t)) moved.push_back(&t);
       std::sort(moved.begin(), moved.end(),
                 [](const tracked* a, const tracked* b) { return a->stamp > b->stamp; });
       for (tracked* t : moved) t->stamp = ++counter;
@@ -476,6 +556,10 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
           buckets = std::min(2 * buckets + 1, op_table::max_buckets);
         }
       }
+    }
+    if (bits) {
+      bits->add(xv, yv);
+      continue;
     }
     for (tracked& t : ts)
       if (t.below[yv] && !t.below[xv]) close_below(t, xv, i);
