@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ordval/run.h"
+#include "tests/support/ordval_families.h"
 
 namespace ordval::model {
 namespace {
@@ -253,6 +254,16 @@ TEST(Differential, FactsAfterACycleAgreeWithTheModel) {
       many + "[u > u > n1 n2 n3]\n[m7 > m6 = n6 n7]\n[]\n",
   };
   for (const std::string& in : cases) EXPECT_EQ(ordval::check(in).out, report(in)) << in;
+}
+
+// Every family of the cost check, at sizes the model can take, including one with a table that
+// grows inside the failing lines.
+TEST(Differential, CostFamiliesAgreeWithTheModel) {
+  for (const auto& family : test_support::ordval_families::all())
+    for (int n : {family.model_size / 2 + 2, family.model_size}) {
+      const std::string in = family.make(n);
+      EXPECT_EQ(ordval::check(in).out, report(in)) << family.name << " at n = " << n;
+    }
 }
 
 }  // namespace
