@@ -22,7 +22,9 @@
 //   - lines after the end line are never examined.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,6 +33,7 @@
 #include "fuzz/fuzz_support.h"
 #include "ordval/ordval.h"
 #include "ordval/run.h"  // run_fds with its read seam
+#include "tests/support/ordval_families.h"
 
 namespace {
 
@@ -330,3 +333,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(t.status == o.status && t.out == o.out && t.err == o.err, input, t.out + t.err);
   return 0;
 }
+
+#ifdef ORDSEQVAL_LIBFUZZER
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
+
+// Most mutations are libFuzzer's own. One in four writes an input of the shape families, at a
+// random size up to twice the one the cost check takes, and half of those keep the mutated
+// input's lines after it, so that the fuzzer reaches the shapes whose reports grow fastest and
+// the lines that fail on them.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned int seed) {
+  std::minstd_rand rng(seed);
+  if (rng() % 4 != 0) return LLVMFuzzerMutate(data, size, max_size);
+  const auto& families = test_support::ordval_families::all();
+  const auto& family = families[rng() % families.size()];
+  std::string text = family.make(2 + static_cast<int>(rng() % (2 * family.size)));
+  if (rng() % 2 == 0 && size > 0) {
+    text.resize(text.size() - 3);  // its end line
+    text.append(reinterpret_cast<const char*>(data), size);
+  }
+  if (text.size() > max_size) text.resize(max_size);
+  std::memcpy(data, text.data(), text.size());
+  return text.size();
+}
+#endif
