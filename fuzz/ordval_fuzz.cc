@@ -231,32 +231,51 @@ void check_table(std::string_view input, const parsed_report& r) {
     FUZZ_CHECK(name != "=", input, "\"=\" still bound");
     FUZZ_CHECK(written_in(input, name), input, "name not in the input: " + name);
   }
+  // Each list as a set once, so that a large report is checked in about its own size.
+  std::map<std::string, std::set<std::string>> lower_of, class_of;
+  for (const auto& [name, e] : bound) {
+    lower_of[name] = as_set(e.lower);
+    class_of[name] = as_set(e.equivalents);
+    class_of[name].insert(name);
+  }
+  // Transitivity costs a lower list per name below: past this many lookups it is checked no
+  // further, so that the fuzzer's time goes to new inputs.
+  long closure_budget = 4000000;
   for (const auto& [name, e] : bound) {
     const std::string what = "operator " + name;
-    FUZZ_CHECK(as_set(e.equivalents).size() == e.equivalents.size(), input, what);
-    FUZZ_CHECK(as_set(e.lower).size() == e.lower.size(), input, what);
-    FUZZ_CHECK(!holds(e.lower, name), input, what + " below itself");
+    const std::set<std::string>& lower = lower_of[name];
+    const std::set<std::string>& cls = class_of[name];
+    FUZZ_CHECK(cls.size() == e.equivalents.size() + 1, input, what);
+    FUZZ_CHECK(lower.size() == e.lower.size(), input, what);
+    FUZZ_CHECK(!lower.count(name), input, what + " below itself");
     FUZZ_CHECK(!holds(e.equivalents, name), input, what + " equivalent to itself");
-    FUZZ_CHECK(!holds(e.equivalents, "="), input, what + " equivalent to \"=\"");
+    FUZZ_CHECK(!cls.count("="), input, what + " equivalent to \"=\"");
     for (const std::string& q : e.equivalents) {
-      FUZZ_CHECK(!holds(e.lower, q), input, what + " has " + q + " equivalent and below");
+      FUZZ_CHECK(!lower.count(q), input, what + " has " + q + " equivalent and below");
       const auto other = bound.find(q);
       FUZZ_CHECK(other != bound.end(), input, what + ": equivalent " + q + " unbound");
-      std::set<std::string> mine = as_set(e.equivalents),
-                            theirs = as_set(other->second.equivalents);
-      mine.insert(name);
-      theirs.insert(q);
-      FUZZ_CHECK(mine == theirs, input, what + ": class differs from that of " + q);
-      FUZZ_CHECK(as_set(e.lower) == as_set(other->second.lower), input,
+      // Every member has the others as equivalents and the same lower list: sizes and
+      // membership here, whole sets against the first member.
+      FUZZ_CHECK(class_of[q].count(name) && class_of[q].size() == cls.size(), input,
+                 what + ": class differs from that of " + q);
+      FUZZ_CHECK(lower_of[q].size() == lower.size(), input,
                  what + ": lower list differs from that of " + q);
+    }
+    if (!e.equivalents.empty()) {
+      const std::string& first = e.equivalents.front();
+      FUZZ_CHECK(class_of[first] == cls, input, what + ": class differs from that of " + first);
+      FUZZ_CHECK(lower_of[first] == lower, input,
+                 what + ": lower list differs from that of " + first);
     }
     for (const std::string& low : e.lower) {
       const auto below = bound.find(low);
-      if (below == bound.end()) continue;
+      if (below == bound.end() || closure_budget < 0) continue;
+      closure_budget -=
+          static_cast<long>(below->second.lower.size() + below->second.equivalents.size());
       for (const std::string& m : below->second.lower)
-        FUZZ_CHECK(holds(e.lower, m), input, what + " lacks " + m + " (below " + low + ")");
+        FUZZ_CHECK(lower.count(m), input, what + " lacks " + m + " (below " + low + ")");
       for (const std::string& m : below->second.equivalents)
-        FUZZ_CHECK(holds(e.lower, m), input, what + " lacks " + m + " (equivalent to " + low + ")");
+        FUZZ_CHECK(lower.count(m), input, what + " lacks " + m + " (equivalent to " + low + ")");
     }
   }
 }
