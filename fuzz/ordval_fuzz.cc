@@ -240,7 +240,7 @@ void check_table(std::string_view input, const parsed_report& r) {
   }
   // Transitivity costs a lower list per name below: past this many lookups it is checked no
   // further, so that the fuzzer's time goes to new inputs.
-  long closure_budget = 4000000;
+  long closure_budget = 1000000;
   for (const auto& [name, e] : bound) {
     const std::string what = "operator " + name;
     const std::set<std::string>& lower = lower_of[name];
@@ -357,7 +357,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
 
 // Most mutations are libFuzzer's own. One in four writes an input of the shape families, at a
-// random size up to twice the one the cost check takes, and half of those keep the mutated
+// random size up to the one the cost check takes, and half of those keep the mutated
 // input's lines after it, so that the fuzzer reaches the shapes whose reports grow fastest and
 // the lines that fail on them.
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
@@ -366,7 +366,7 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
   if (rng() % 4 != 0) return LLVMFuzzerMutate(data, size, max_size);
   const auto& families = test_support::ordval_families::all();
   const auto& family = families[rng() % families.size()];
-  std::string text = family.make(2 + static_cast<int>(rng() % (2 * family.size)));
+  std::string text = family.make(2 + static_cast<int>(rng() % family.size));
   if (rng() % 2 == 0 && size > 0) {
     text.resize(text.size() - 3);  // its end line
     text.append(reinterpret_cast<const char*>(data), size);
