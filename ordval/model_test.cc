@@ -266,5 +266,32 @@ TEST(Differential, CostFamiliesAgreeWithTheModel) {
     }
 }
 
+// Lines of strict facts that close cycles among names of one bucket, with new names that make the
+// table grow inside the failing line: the operator named is the one the moves leave in front.
+TEST(Differential, CyclesInOneBucketAgreeWithTheModel) {
+  using test_support::ordval_families::colliding;
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    int fresh = 40;
+    auto name = [&] {
+      if (pick(5) == 0) return colliding(fresh++);
+      return pick(4) == 0 ? "p" + std::to_string(pick(12)) : colliding(pick(14));
+    };
+    std::string in;
+    for (int line = 0; line < 12 + pick(20); ++line) {
+      std::string l = "[" + name();
+      for (int n = 1 + pick(5); n > 0; --n) {
+        l += pick(3) == 0 ? " < " : " > ";
+        l += name();
+        if (pick(4) == 0) l += " " + name();
+      }
+      in += l + "]\n";
+    }
+    in += "[]\n";
+    ASSERT_EQ(ordval::check(in).out, report(in)) << "seed " << seed << "\n" << in;
+  }
+}
+
 }  // namespace
 }  // namespace ordval::model
