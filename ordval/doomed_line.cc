@@ -379,16 +379,23 @@ bool closes_first_cycle(const Dico& dico, name_id x, name_id y, bool equivalence
          (cls != 0 && dico.main_dict.entry(y).class_members == cls);
 }
 
-void settle_held_facts(Dico& dico, std::vector<Dico::held_fact> facts) {
-  if (facts.empty()) return;
+bool settle_held_facts(Dico& dico, std::vector<Dico::held_fact> facts, bool only_if_cycle) {
+  if (facts.empty()) return false;
   if (facts.size() == 1) {
     const Dico::held_fact& f = facts.front();
+    if (only_if_cycle && !closes_first_cycle(dico, f.lower, f.upper, f.equivalence)) return false;
     f.equivalence ? mark_eq(dico, f.lower, f.upper) : mark_lt(dico, f.lower, f.upper);
-    return;
+    return true;
   }
   set_relation relation(dico);
   table_moves moves;
   for (const Dico::held_fact& f : facts) relation.apply(f, moves);
+  std::vector<name_id> self_below;
+  relation.for_each_targeted([&](name_id k) {
+    if (relation.below(k, k)) self_below.push_back(k);
+  });
+  // Nothing is changed yet: a line that puts nobody below itself is left to be applied.
+  if (only_if_cycle && self_below.empty()) return false;
 
   // Every change of an entry rebinds it, so a binding's last move gives it its final entry. The
   // sets are read from the table as it was, so the entries are decided before any move.
@@ -400,11 +407,8 @@ void settle_held_facts(Dico& dico, std::vector<Dico::held_fact> facts) {
   moves.make(dico.main_dict, [&](name_id k) {
     return empty_entries.contains(k) ? prec_entry{} : prec_entry{0, placeholder};
   });
-  std::vector<name_id> self_below;
-  relation.for_each_targeted([&](name_id k) {
-    if (relation.below(k, k)) self_below.push_back(k);
-  });
   for (name_id k : self_below) dico.above.add(k, k);
+  return true;
 }
 
 }  // namespace ordval

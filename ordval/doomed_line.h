@@ -24,6 +24,7 @@ bool closes_first_cycle(const Dico& dico, name_id x, name_id y, bool equivalence
 // applied facts would leave an empty entry; the line fails, and its rollback puts them back.
 // Costs the names the facts' targets and gains hold, not the lists that applying them builds:
 // a cycle closed through a chain of n costs O(n), where the lists would take Θ(n²) pairs.
-void settle_held_facts(Dico& dico, std::vector<Dico::held_fact> facts);
+// With `only_if_cycle`, facts that put nobody below themselves change nothing and give false.
+bool settle_held_facts(Dico& dico, std::vector<Dico::held_fact> facts, bool only_if_cycle = false);
 
 }  // namespace ordval

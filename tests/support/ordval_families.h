@@ -174,6 +174,18 @@ inline const std::vector<family>& all() {
          return t + "[]\n";
        },
        150, 12},
+      // The same, closing the cycle with an equivalence.
+      {"ladder_eq_cycles",
+       [](int n) {
+         std::string t;
+         for (int i = 0; i + 1 < n + 5; ++i)
+           t += "[g" + num(i) + " > g" + num(i + 1) + "]\n[h" + num(i) + " > h" + num(i + 1) +
+                "]\n[h" + num(i) + " > g" + num(i) + "]\n";
+         for (int i = 0; i < n; ++i)
+           t += "[h" + num(i + 5) + " > g" + num(i) + " = h" + num(i) + "]\n";
+         return t + "[]\n";
+       },
+       150, 12},
       // A tree, then lines putting a leaf above the root and two more names.
       {"tree_cycles",
        [](int n) {
