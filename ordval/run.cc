@@ -52,18 +52,8 @@ class held_relations {
       relations_.push_back({left, right, relation});
     };
   }
-  // The facts they make, in the order applying them takes: for each relation, every name of its
-  // left side against every name of its right side, the left side outer.
-  const std::vector<line_fact>& facts() {
-    facts_.clear();
-    for (const relation& r : relations_) {
-      const bool equivalence = r.relation == relation_symbol::equivalent;
-      const bool swap = r.relation == relation_symbol::above;
-      for (name_id a : r.left)
-        for (name_id b : r.right) facts_.push_back({swap ? b : a, swap ? a : b, equivalence});
-    }
-    return facts_;
-  }
+  // They, in the order the parser gave them.
+  const std::vector<line_relation>& relations() const { return relations_; }
   // Binds, with empty entries, every name without a binding that applying them would bind: the
   // upper name of each strict fact, both names of an equivalence. Applying them would leave as
   // many bindings as this, and a table grows with its bindings alone.
@@ -72,7 +62,7 @@ class held_relations {
       for (name_id n : names)
         if (dico.main_dict.find(n) == nullptr) dico.main_dict.add(n, {});
     };
-    for (const relation& r : relations_) {
+    for (const line_relation& r : relations_) {
       if (r.left.empty() || r.right.empty()) continue;
       if (r.relation != relation_symbol::below) bind(r.left);
       if (r.relation != relation_symbol::above) bind(r.right);
@@ -80,12 +70,7 @@ class held_relations {
   }
 
  private:
-  struct relation {
-    std::vector<name_id> left, right;
-    relation_symbol relation;
-  };
-  std::vector<relation> relations_;
-  std::vector<line_fact> facts_;
+  std::vector<line_relation> relations_;
 };
 
 }  // namespace
@@ -151,7 +136,7 @@ checked_lines check_line(Dico& dico, line_reader& lines) {
       message = syntax_message;
     }
     if (message.empty()) {
-      const std::string problem = settle_line(dico, relations.facts());
+      const std::string problem = settle_line(dico, relations.relations());
       if (problem.empty()) continue;
       message = "\"" + problem + "\"";
     } else {

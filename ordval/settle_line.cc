@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -581,9 +582,43 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
   return front->name;
 }
 
-}  // namespace
+// Whether a line of strict relations may put an operator below itself: only when one of its
+// upper names is at or below one of its lower names as the table stands. Tells most lines apart
+// without making their facts, which a wide relation has the square of.
+bool may_close_cycle(const Dico& dico, const std::vector<line_relation>& relations) {
+  std::unordered_set<name_id> lower, upper;
+  std::unordered_set<name_list> lower_classes;
+  for (const line_relation& r : relations) {
+    const bool below = r.relation == relation_symbol::below;
+    for (name_id n : below ? r.left : r.right) {
+      lower.insert(n);
+      if (const name_list cls = dico.main_dict.entry(n).class_members; cls != 0)
+        lower_classes.insert(cls);
+    }
+    for (name_id n : below ? r.right : r.left) upper.insert(n);
+  }
+  std::vector<name_id> above;
+  for (name_id y : upper) {
+    if (lower.count(y) != 0) return true;
+    if (const name_list cls = dico.main_dict.entry(y).class_members;
+        cls != 0 && lower_classes.count(cls) != 0)
+      return true;
+    if (!dico.above.has_above(y)) continue;
+    if (dico.above.count_above(y) < lower.size()) {
+      above.clear();
+      dico.above.append_above(y, above);
+      for (name_id k : above)
+        if (lower.count(k) != 0) return true;
+    } else {
+      for (name_id x : lower)
+        if (dico.above.below(y, x)) return true;
+    }
+  }
+  return false;
+}
 
-std::string settle_line(Dico& dico, const std::vector<line_fact>& facts) {
+// Settles a line given as its facts.
+std::string settle_facts(Dico& dico, const std::vector<line_fact>& facts) {
   if (touches_minimal(dico, facts)) {
     bind_new_names(dico, facts);
     return std::string(minimality_text);
@@ -598,6 +633,31 @@ std::string settle_line(Dico& dico, const std::vector<line_fact>& facts) {
   }
   for (const line_fact& f : facts) apply_fact(dico, f);
   return check_table(dico);
+}
+
+}  // namespace
+
+std::string settle_line(Dico& dico, const std::vector<line_relation>& relations) {
+  const name_id eq = dico.names.lookup("=");
+  bool plain = true;
+  for (const line_relation& r : relations) {
+    if (r.left.empty() || r.right.empty()) continue;
+    const std::vector<name_id>& upper = r.relation == relation_symbol::above ? r.left : r.right;
+    plain = plain && r.relation != relation_symbol::equivalent &&
+            std::find(upper.begin(), upper.end(), eq) == upper.end();
+  }
+  if (plain && !may_close_cycle(dico, relations)) {
+    for (const line_relation& r : relations) traiter_prec(dico, r.left, r.right, r.relation);
+    return check_table(dico);
+  }
+  std::vector<line_fact> facts;
+  for (const line_relation& r : relations) {
+    const bool equivalence = r.relation == relation_symbol::equivalent;
+    const bool swap = r.relation == relation_symbol::above;
+    for (name_id a : r.left)
+      for (name_id b : r.right) facts.push_back({swap ? b : a, swap ? a : b, equivalence});
+  }
+  return settle_facts(dico, facts);
 }
 
 }  // namespace ordval

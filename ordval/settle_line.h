@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ordval/dico.h"
+#include "ordval/lexer_prec.h"  // relation_symbol
 
 namespace ordval {
 
@@ -16,11 +17,18 @@ struct line_fact {
   bool equivalence = false;
 };
 
-// Settles a line whose facts are `facts`, in the order applying them takes, on a table that
-// passed the checks before it. Returns what the checks after the line give: the empty text when
-// the line passes, and the table then holds it; otherwise the text naming "=" or the operator
+// One relation of a line as the parser gives it: every name of `left` against every name of
+// `right`, the left side outer.
+struct line_relation {
+  std::vector<name_id> left, right;
+  relation_symbol relation = relation_symbol::below;
+};
+
+// Settles a line whose relations are `relations`, in the order the parser gave them, on a table
+// that passed the checks before it. Returns what the checks after the line give: the empty text
+// when the line passes, and the table then holds it; otherwise the text naming "=" or the operator
 // on a cycle, and the table only holds what rolling the line back needs (its new bindings, so
 // that it grows as applying the line would have grown it).
-std::string settle_line(Dico& dico, const std::vector<line_fact>& facts);
+std::string settle_line(Dico& dico, const std::vector<line_relation>& relations);
 
 }  // namespace ordval
