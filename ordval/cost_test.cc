@@ -83,7 +83,8 @@ child_result run_counted(const std::string& input) {
   return {best, bytes, 0};
 }
 
-measured measure(const std::string& input) {
+// Unused where the sanitizers are built in: the check is skipped there.
+[[maybe_unused]] measured measure(const std::string& input) {
   measured m;
   int fds[2];
   if (pipe(fds) != 0) return m;
