@@ -191,6 +191,64 @@ void ordval_shapes() {
     write("ordval_wide" + s,
           [&](std::string& t) { t = "[" + names("g", n) + " >" + names("h", n) + "]\n[]\n"; });
   }
+  // Lines that fail after their first fact closes a cycle, with many facts after it.
+  for (int k : {1, 2}) {
+    const std::string s = "_" + std::to_string(k) + ".in";
+    // Two wide groups, then lines that put one upper name above every lower one.
+    const int w = 300 * k;
+    write("ordval_wide_cycles" + s, [&](std::string& t) {
+      t = "[" + names("g", w) + " >" + names("h", w) + "]\n";
+      for (int i = 0; i < w; ++i) t += "[" + names("h", w) + " > g" + std::to_string(i) + "]\n";
+      t += "[]\n";
+    });
+    // A chain, then lines that each reverse twenty of its names.
+    const int r = 400 * k;
+    write("ordval_chain_reversals" + s, [&](std::string& t) {
+      for (int i = 0; i + 1 < r + 20; ++i)
+        t += "[h" + std::to_string(i) + " > h" + std::to_string(i + 1) + "]\n";
+      for (int i = 0; i < r; ++i) {
+        t += "[";
+        for (int j = 19; j >= 0; --j) t += (j < 19 ? " > h" : "h") + std::to_string(i + j);
+        t += "]\n";
+      }
+      t += "[]\n";
+    });
+    // A class above a group, then lines that put ten of the group above the class.
+    const int c = 1000 * k;
+    write("ordval_class_cycles" + s, [&](std::string& t) {
+      t = "[a =" + names("g", c) + "]\n[a >" + names("h", c + 10) + "]\n";
+      for (int i = 0; i < c; ++i) {
+        t += "[";
+        for (int j = 0; j < 10; ++j) t += (j ? " h" : "h") + std::to_string(i + j);
+        t += " > a]\n";
+      }
+      t += "[]\n";
+    });
+    // Two chains joined by rungs, then lines that close a cycle across them and go on.
+    write("ordval_ladder_cycles" + s, [&](std::string& t) {
+      for (int i = 0; i + 1 < c + 5; ++i) {
+        const std::string a = std::to_string(i), b = std::to_string(i + 1);
+        t += "[g" + a + " > g" + b + "]\n[h" + a + " > h" + b + "]\n[h" + a + " > g" + a + "]\n";
+      }
+      for (int i = 0; i < c; ++i)
+        t += "[h" + std::to_string(i + 5) + " > g" + std::to_string(i) + " > h" +
+             std::to_string(i) + "]\n";
+      t += "[]\n";
+    });
+  }
+  // Ordinary files, to set against reading and writing them: many small lines, and one long
+  // chain whose report is large.
+  write("ordval_small_lines.in", [](std::string& t) {
+    for (int i = 0; i < 200000; ++i)
+      t += "[p" + std::to_string(i) + " > q" + std::to_string(i) + " r" + std::to_string(i % 1000) +
+           "]\n";
+    t += "[]\n";
+  });
+  write("ordval_long_chain.in", [](std::string& t) {
+    t = "[a0";
+    for (int i = 1; i < 4000; ++i) t += " > a" + std::to_string(i);
+    t += "]\n[]\n";
+  });
   // A million lines that each fail after changing a table with a class of 100: the table's
   // memory must stay what it was after the first lines.
   write("ordval_fail_million.in", [](std::string& t) {

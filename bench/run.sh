@@ -117,7 +117,8 @@ bytes() {  # bytes WORKLOAD: input plus output bytes
 }
 for shape in class_line class_line_failing class_lines class_merge class_group_below \
   group_below_class class_group_above group_above_class class_over_chain class_under_chain \
-  class_under_chain_lines chain_cycles chain_eq_cycles chain_cycles_then collide wide; do
+  class_under_chain_lines chain_cycles chain_eq_cycles chain_cycles_then collide wide \
+  wide_cycles chain_reversals class_cycles ladder_cycles; do
   one=$work/ordval_${shape}_1.in two=$work/ordval_${shape}_2.in
   b1=$(bytes "$one") b2=$(bytes "$two")
   # Five rounds of three runs: no shape takes more than a second or two a run, and the quick
@@ -131,3 +132,16 @@ done
 fail=$work/ordval_fail_million.in
 row "ordval million failing lines, peak KiB / budget" "$(peak_kb "$ordval < $fail")" \
   "$((2 * $(bytes "$fail") / 1024 + 65536))" 1.0
+
+# Ordinary files against reading and writing them: ordval over its input against `wc -w` over that
+# input and its report, paired; and the peak memory of the many small lines.
+for file in small_lines long_chain; do
+  in=$work/ordval_$file.in io=$work/ordval_$file.io
+  cat "$in" > "$io"
+  "$ordval" < "$in" >> "$io"
+  set -- $(paired 5 3 "$ordval < $in" "LC_ALL=C wc -w < $io")
+  row "ordval $file vs wc -w over input and report" "$1" "$2" 3.0
+done
+small=$work/ordval_small_lines.in
+row "ordval small lines, peak KiB / budget" "$(peak_kb "$ordval < $small")" \
+  "$((2 * $(bytes "$small") / 1024 + 65536))" 1.0

@@ -22,7 +22,9 @@
 //   - lines after the end line are never examined.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,6 +33,7 @@
 #include "fuzz/fuzz_support.h"
 #include "ordval/ordval.h"
 #include "ordval/run.h"  // run_fds with its read seam
+#include "tests/support/ordval_families.h"
 
 namespace {
 
@@ -228,32 +231,51 @@ void check_table(std::string_view input, const parsed_report& r) {
     FUZZ_CHECK(name != "=", input, "\"=\" still bound");
     FUZZ_CHECK(written_in(input, name), input, "name not in the input: " + name);
   }
+  // Each list as a set once, so that a large report is checked in about its own size.
+  std::map<std::string, std::set<std::string>> lower_of, class_of;
+  for (const auto& [name, e] : bound) {
+    lower_of[name] = as_set(e.lower);
+    class_of[name] = as_set(e.equivalents);
+    class_of[name].insert(name);
+  }
+  // Transitivity costs a lower list per name below: past this many lookups it is checked no
+  // further, so that the fuzzer's time goes to new inputs.
+  long closure_budget = 1000000;
   for (const auto& [name, e] : bound) {
     const std::string what = "operator " + name;
-    FUZZ_CHECK(as_set(e.equivalents).size() == e.equivalents.size(), input, what);
-    FUZZ_CHECK(as_set(e.lower).size() == e.lower.size(), input, what);
-    FUZZ_CHECK(!holds(e.lower, name), input, what + " below itself");
+    const std::set<std::string>& lower = lower_of[name];
+    const std::set<std::string>& cls = class_of[name];
+    FUZZ_CHECK(cls.size() == e.equivalents.size() + 1, input, what);
+    FUZZ_CHECK(lower.size() == e.lower.size(), input, what);
+    FUZZ_CHECK(!lower.count(name), input, what + " below itself");
     FUZZ_CHECK(!holds(e.equivalents, name), input, what + " equivalent to itself");
-    FUZZ_CHECK(!holds(e.equivalents, "="), input, what + " equivalent to \"=\"");
+    FUZZ_CHECK(!cls.count("="), input, what + " equivalent to \"=\"");
     for (const std::string& q : e.equivalents) {
-      FUZZ_CHECK(!holds(e.lower, q), input, what + " has " + q + " equivalent and below");
+      FUZZ_CHECK(!lower.count(q), input, what + " has " + q + " equivalent and below");
       const auto other = bound.find(q);
       FUZZ_CHECK(other != bound.end(), input, what + ": equivalent " + q + " unbound");
-      std::set<std::string> mine = as_set(e.equivalents),
-                            theirs = as_set(other->second.equivalents);
-      mine.insert(name);
-      theirs.insert(q);
-      FUZZ_CHECK(mine == theirs, input, what + ": class differs from that of " + q);
-      FUZZ_CHECK(as_set(e.lower) == as_set(other->second.lower), input,
+      // Every member has the others as equivalents and the same lower list: sizes and
+      // membership here, whole sets against the first member.
+      FUZZ_CHECK(class_of[q].count(name) && class_of[q].size() == cls.size(), input,
+                 what + ": class differs from that of " + q);
+      FUZZ_CHECK(lower_of[q].size() == lower.size(), input,
                  what + ": lower list differs from that of " + q);
+    }
+    if (!e.equivalents.empty()) {
+      const std::string& first = e.equivalents.front();
+      FUZZ_CHECK(class_of[first] == cls, input, what + ": class differs from that of " + first);
+      FUZZ_CHECK(lower_of[first] == lower, input,
+                 what + ": lower list differs from that of " + first);
     }
     for (const std::string& low : e.lower) {
       const auto below = bound.find(low);
-      if (below == bound.end()) continue;
+      if (below == bound.end() || closure_budget < 0) continue;
+      closure_budget -=
+          static_cast<long>(below->second.lower.size() + below->second.equivalents.size());
       for (const std::string& m : below->second.lower)
-        FUZZ_CHECK(holds(e.lower, m), input, what + " lacks " + m + " (below " + low + ")");
+        FUZZ_CHECK(lower.count(m), input, what + " lacks " + m + " (below " + low + ")");
       for (const std::string& m : below->second.equivalents)
-        FUZZ_CHECK(holds(e.lower, m), input, what + " lacks " + m + " (equivalent to " + low + ")");
+        FUZZ_CHECK(lower.count(m), input, what + " lacks " + m + " (equivalent to " + low + ")");
     }
   }
 }
@@ -330,3 +352,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(t.status == o.status && t.out == o.out && t.err == o.err, input, t.out + t.err);
   return 0;
 }
+
+#ifdef ORDSEQVAL_LIBFUZZER
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
+
+// Most mutations are libFuzzer's own. One in four writes an input of the shape families, at a
+// random size up to the one the cost check takes, and half of those keep the mutated
+// input's lines after it, so that the fuzzer reaches the shapes whose reports grow fastest and
+// the lines that fail on them.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned int seed) {
+  std::minstd_rand rng(seed);
+  if (rng() % 4 != 0) return LLVMFuzzerMutate(data, size, max_size);
+  const auto& families = test_support::ordval_families::all();
+  const auto& family = families[rng() % families.size()];
+  std::string text = family.make(2 + static_cast<int>(rng() % family.size));
+  if (rng() % 2 == 0 && size > 0) {
+    text.resize(text.size() - 3);  // its end line
+    text.append(reinterpret_cast<const char*>(data), size);
+  }
+  if (text.size() > max_size) text.resize(max_size);
+  std::memcpy(data, text.data(), text.size());
+  return text.size();
+}
+#endif

@@ -1,13 +1,14 @@
 #include "ordval/above_index.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace ordval {
 
 bool above_index::below(name_id e, name_id k) const {
   if (e >= above_.size()) return false;
   const entry& a = above_[e];
-  if (a.set.active()) return a.set.contains(k);
+  if (a.set && a.set->active()) return a.set->contains(k);
   for (name_id n : a.order)
     if (n == k) return true;
   return false;
@@ -18,27 +19,28 @@ void above_index::add(name_id k, name_id e) {
   entry& a = above_[e];
   journal_.push_back({k, e});
   if (k == e) self_below_.push_back(k);
-  if (a.set.dense()) {
-    a.set.insert(k);
-    if (a.set.dense()) return;
-    a.set.for_each([&](name_id n) { a.order.push_back(n); });
+  if (a.set && a.set->dense()) {
+    a.set->insert(k);
+    if (a.set && a.set->dense()) return;
+    a.set->for_each([&](name_id n) { a.order.push_back(n); });
     rebuilt_.push_back(e);
     return;
   }
   a.order.push_back(k);
-  if (a.set.active()) {
-    a.set.insert(k);
+  if (a.set && a.set->active()) {
+    a.set->insert(k);
   } else if (a.order.size() > scan_limit) {
-    for (name_id n : a.order) a.set.insert(n);
+    if (!a.set) a.set = std::make_unique<name_set>();
+    for (name_id n : a.order) a.set->insert(n);
   }
-  if (a.set.dense()) std::vector<name_id>().swap(a.order);
+  if (a.set && a.set->dense()) std::vector<name_id>().swap(a.order);
 }
 
 void above_index::append_above(name_id e, std::vector<name_id>& out) const {
   if (e >= above_.size()) return;
   const entry& a = above_[e];
-  if (a.set.dense())
-    a.set.for_each([&](name_id k) { out.push_back(k); });
+  if (a.set && a.set->dense())
+    a.set->for_each([&](name_id k) { out.push_back(k); });
   else
     out.insert(out.end(), a.order.begin(), a.order.end());
 }
@@ -52,13 +54,13 @@ void above_index::undo_journal() {
   // rebuilt; those are rebuilt again below, from their sets.
   for (auto it = journal_.rbegin(); it != journal_.rend(); ++it) {
     entry& a = above_[it->e];
-    if (a.set.active()) a.set.erase(it->k);
-    if (!a.set.dense() && !was_rebuilt(it->e)) a.order.pop_back();
+    if (a.set && a.set->active()) a.set->erase(it->k);
+    if (!(a.set && a.set->dense()) && !was_rebuilt(it->e)) a.order.pop_back();
   }
   for (name_id e : rebuilt_) {
     entry& a = above_[e];
     a.order.clear();
-    if (!a.set.dense()) a.set.for_each([&](name_id n) { a.order.push_back(n); });
+    if (a.set && !a.set->dense()) a.set->for_each([&](name_id n) { a.order.push_back(n); });
   }
   rebuilt_.clear();
   journal_.clear();

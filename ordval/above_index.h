@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "ordval/name_pool.h"
@@ -23,7 +24,14 @@ class above_index {
   void add(name_id k, name_id e);
   // Whether any operator has e in its lower list.
   bool has_above(name_id e) const {
-    return e < above_.size() && (!above_[e].order.empty() || above_[e].set.size() > 0);
+    return e < above_.size() &&
+           (!above_[e].order.empty() || (above_[e].set && above_[e].set->size() > 0));
+  }
+  // How many operators have e in their lower lists.
+  std::size_t count_above(name_id e) const {
+    if (e >= above_.size()) return 0;
+    const entry& a = above_[e];
+    return a.set && a.set->active() ? a.set->size() : a.order.size();
   }
   // Appends to `out` the operators that have e in their lower lists, in no particular order.
   void append_above(name_id e, std::vector<name_id>& out) const;
@@ -44,9 +52,10 @@ class above_index {
   // order added, so that undo pops them from its back; a set dense enough to be a bitmap lists
   // its members itself, and the list is dropped.
   static constexpr std::size_t scan_limit = 16;
+  // Most operators have few above them: their sets, made past scan_limit, live apart.
   struct entry {
     std::vector<name_id> order;
-    name_set set;
+    std::unique_ptr<name_set> set;
   };
   struct addition {
     name_id k, e;

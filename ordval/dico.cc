@@ -44,7 +44,6 @@ void Dico::reclaim_lists() {
 }
 
 void Dico::snapshot() {
-  held.clear();
   main_dict.begin_journal();
   above.begin_journal();
   buckets_before_ = main_dict.bucket_count();
@@ -57,7 +56,6 @@ void Dico::rollback() {
   // back reverses them again: then undoing the line's changes gives exactly the same order.
   const std::size_t buckets_now = main_dict.bucket_count();
   const bool same_order = !main_dict.grew() && backup_before_ == buckets_before_;
-  held.clear();
   main_dict.undo_journal();
   above.undo_journal();
   if (same_order) return;

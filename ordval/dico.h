@@ -44,27 +44,22 @@ struct Dico {
   };
   std::vector<gain_of> gains;
 
-  // The first fact of a line that puts operators below themselves, and every fact after it on
-  // the line, held back rather than applied: the line then fails whatever follows, and the
-  // checks need far less than the lists applying them would build (settle_held_facts). Only
-  // the line loop holds facts (hold_closing_facts).
+  // A fact of a line held back rather than applied, from the first that puts operators below
+  // themselves on: the line then fails whatever follows (settle_held_facts).
   struct held_fact {
     name_id lower = 0, upper = 0;
     bool equivalence = false;
   };
-  std::vector<held_fact> held;
-  bool hold_closing_facts = false;
 
   // Gives back the lists that nothing holds any more, once they outweigh the lists in use, so
   // that memory follows the table and not the work done on it. Only between two facts: it
   // moves every list.
   void reclaim_lists();
 
-  // The snapshot before a line: what copying the table into the backup would do. Forgets the
-  // held facts.
+  // The snapshot before a line: what copying the table into the backup would do.
   void snapshot();
   // Puts the table back as copying the backup into it would: the same bindings as at the
-  // snapshot, in the order that copy produces. Forgets the held facts.
+  // snapshot, in the order that copy produces.
   void rollback();
 
  private:

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ordval/name_set.h"
-#include "ordval/relations.h"
 
 namespace ordval {
 namespace {
@@ -220,7 +219,6 @@ class set_relation {
       const std::uint32_t fa = targeted_by_.fact(a), fb = gained_by_.fact(b);
       if (fa == fb) return true;
       fa > fb ? a = targeted_by_.next(a) : b = gained_by_.next(b);
-      ++reread_;
     }
     return false;
   }
@@ -232,11 +230,6 @@ class set_relation {
     const class_node& c = nodes_[root(k)];
     return c.keys.size() > 1 || (c.keys.front() & 1) != 0;
   }
-
-  // Whether the facts have read the sets of earlier facts far more than they have made sets of
-  // their own: facts that keep reaching the same names, as a wide line through a cycle does,
-  // read every earlier fact's sets again, where the table's shared lists would not.
-  bool wasteful() const { return reread_ > 4 * made_ + 64; }
 
   // Calls f(k) for every operator some fact targeted: the only ones whose lower sets changed.
   template <class F>
@@ -294,7 +287,6 @@ class set_relation {
     if (targets.empty() || gain.empty()) return;
     if (facts_.size() >= facts_by_name::no_fact) throw std::bad_alloc();
     const auto fact = static_cast<std::uint32_t>(facts_.size());
-    made_ += targets.size() + gain.size();
     for (name_id k : targets) targeted_by_.add(k, fact);
     for (name_id e : gain) gained_by_.add(e, fact);
     facts_.push_back({std::move(targets), std::move(gain)});
@@ -319,7 +311,6 @@ class set_relation {
          l = targeted_by_.next(l))
       for (name_id e : facts_[targeted_by_.fact(l)].gain) {
         out.add(e);
-        ++reread_;
       }
   }
 
@@ -331,7 +322,6 @@ class set_relation {
     for (std::uint32_t l = gained_by_.first(e); l != facts_by_name::no_fact; l = gained_by_.next(l))
       for (name_id k : facts_[gained_by_.fact(l)].targets) {
         out.add(k);
-        ++reread_;
       }
   }
 
@@ -372,9 +362,6 @@ class set_relation {
   std::vector<class_node> nodes_;
   std::unordered_map<std::uint64_t, std::uint32_t> node_of_;
   std::vector<name_id> scratch_;
-  // Names read again from earlier facts' sets, and names put in the facts' own sets.
-  mutable std::size_t reread_ = 0;
-  std::size_t made_ = 0;
 };
 
 }  // namespace
@@ -392,28 +379,23 @@ bool closes_first_cycle(const Dico& dico, name_id x, name_id y, bool equivalence
          (cls != 0 && dico.main_dict.entry(y).class_members == cls);
 }
 
-void settle_held_facts(Dico& dico) {
-  if (dico.held.empty()) return;
-  std::vector<Dico::held_fact> facts;
-  facts.swap(dico.held);
+bool settle_held_facts(Dico& dico, std::vector<Dico::held_fact> facts, bool only_if_cycle) {
+  if (facts.empty()) return false;
   if (facts.size() == 1) {
     const Dico::held_fact& f = facts.front();
+    if (only_if_cycle && !closes_first_cycle(dico, f.lower, f.upper, f.equivalence)) return false;
     f.equivalence ? mark_eq(dico, f.lower, f.upper) : mark_lt(dico, f.lower, f.upper);
-    return;
+    return true;
   }
   set_relation relation(dico);
   table_moves moves;
-  for (const Dico::held_fact& f : facts) {
-    relation.apply(f, moves);
-    // Nothing is changed yet, so the facts can still be applied as any others are.
-    if (relation.wasteful()) {
-      for (const Dico::held_fact& g : facts) {
-        g.equivalence ? add_prec_eq(dico, g.lower, g.upper) : add_prec_lt(dico, g.lower, g.upper);
-        dico.reclaim_lists();
-      }
-      return;
-    }
-  }
+  for (const Dico::held_fact& f : facts) relation.apply(f, moves);
+  std::vector<name_id> self_below;
+  relation.for_each_targeted([&](name_id k) {
+    if (relation.below(k, k)) self_below.push_back(k);
+  });
+  // Nothing is changed yet: a line that puts nobody below itself is left to be applied.
+  if (only_if_cycle && self_below.empty()) return false;
 
   // Every change of an entry rebinds it, so a binding's last move gives it its final entry. The
   // sets are read from the table as it was, so the entries are decided before any move.
@@ -425,11 +407,8 @@ void settle_held_facts(Dico& dico) {
   moves.make(dico.main_dict, [&](name_id k) {
     return empty_entries.contains(k) ? prec_entry{} : prec_entry{0, placeholder};
   });
-  std::vector<name_id> self_below;
-  relation.for_each_targeted([&](name_id k) {
-    if (relation.below(k, k)) self_below.push_back(k);
-  });
   for (name_id k : self_below) dico.above.add(k, k);
+  return true;
 }
 
 }  // namespace ordval

@@ -5,6 +5,8 @@
 // these facts are worked out on sets of names and never built into lists.
 #pragma once
 
+#include <vector>
+
 #include "ordval/dico.h"
 
 namespace ordval {
@@ -14,17 +16,15 @@ namespace ordval {
 // before the line.
 bool closes_first_cycle(const Dico& dico, name_id x, name_id y, bool equivalence);
 
-// For a line whose facts from the first cycle-closing one on are held in dico.held, in order:
+// For a line whose facts from the first cycle-closing one on are `facts`, in order:
 // moves the bindings exactly as applying those facts would (the same removals, visits and adds,
 // so the same growth and bucket order), and records in the above-index the operators they
 // would put below themselves, so that the checks after the line give what they would give
 // after applying them. The moved bindings hold placeholder entries, empty exactly where the
 // applied facts would leave an empty entry; the line fails, and its rollback puts them back.
 // Costs the names the facts' targets and gains hold, not the lists that applying them builds:
-// a cycle closed through a chain of n costs O(n), where the lists would take Θ(n²) pairs. Facts
-// that keep reaching the same names would read the sets of the facts before them again and
-// again; once they have read far more than they made, they are applied as any others are.
-// Empties dico.held.
-void settle_held_facts(Dico& dico);
+// a cycle closed through a chain of n costs O(n), where the lists would take Θ(n²) pairs.
+// With `only_if_cycle`, facts that put nobody below themselves change nothing and give false.
+bool settle_held_facts(Dico& dico, std::vector<Dico::held_fact> facts, bool only_if_cycle = false);
 
 }  // namespace ordval

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ordval/run.h"
+#include "tests/support/ordval_families.h"
 
 namespace ordval::model {
 namespace {
@@ -253,6 +254,43 @@ TEST(Differential, FactsAfterACycleAgreeWithTheModel) {
       many + "[u > u > n1 n2 n3]\n[m7 > m6 = n6 n7]\n[]\n",
   };
   for (const std::string& in : cases) EXPECT_EQ(ordval::check(in).out, report(in)) << in;
+}
+
+// Every family of the cost check, at sizes the model can take, including one with a table that
+// grows inside the failing lines.
+TEST(Differential, CostFamiliesAgreeWithTheModel) {
+  for (const auto& family : test_support::ordval_families::all())
+    for (int n : {family.model_size / 2 + 2, family.model_size}) {
+      const std::string in = family.make(n);
+      EXPECT_EQ(ordval::check(in).out, report(in)) << family.name << " at n = " << n;
+    }
+}
+
+// Lines of strict facts that close cycles among names of one bucket, with new names that make the
+// table grow inside the failing line: the operator named is the one the moves leave in front.
+TEST(Differential, CyclesInOneBucketAgreeWithTheModel) {
+  using test_support::ordval_families::colliding;
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    int fresh = 40;
+    auto name = [&] {
+      if (pick(5) == 0) return colliding(fresh++);
+      return pick(4) == 0 ? "p" + std::to_string(pick(12)) : colliding(pick(14));
+    };
+    std::string in;
+    for (int line = 0; line < 12 + pick(20); ++line) {
+      std::string l = "[" + name();
+      for (int n = 1 + pick(5); n > 0; --n) {
+        l += pick(3) == 0 ? " < " : " > ";
+        l += name();
+        if (pick(4) == 0) l += " " + name();
+      }
+      in += l + "]\n";
+    }
+    in += "[]\n";
+    ASSERT_EQ(ordval::check(in).out, report(in)) << "seed " << seed << "\n" << in;
+  }
 }
 
 }  // namespace

@@ -59,7 +59,9 @@ void op_table::touch(name_id name) {
 }
 
 void op_table::add(name_id name, prec_entry entry) {
-  if (slots_.size() <= name) slots_.resize(std::max<std::size_t>(name + 1, 2 * slots_.size()));
+  // A slot for every name interned so far: the vector's own growth keeps this amortised, and
+  // slots are only written, and so only take memory, for names that exist.
+  if (slots_.size() <= name) slots_.resize(std::max<std::size_t>(name + 1, names_->size()));
   touch(name);
   bind_front(name, entry, bucket_of(name));
   ++size_;

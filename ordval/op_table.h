@@ -92,6 +92,10 @@ class op_table {
     return {bucket_of(name), ~slots_[name].stamp};
   }
 
+  // The stamp of a bound name: of two names in one bucket, the one with the larger stamp is
+  // nearer the front. Stamps grow with every add and every move.
+  std::uint64_t stamp(name_id name) const { return slots_[name].stamp; }
+
   // Calls visit(name_list&) for every list the table holds, its journal included, so that the
   // lists can be moved.
   template <class F>

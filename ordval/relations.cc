@@ -6,8 +6,6 @@
 #include <span>
 #include <unordered_map>
 
-#include "ordval/doomed_line.h"
-
 namespace ordval {
 namespace {
 
@@ -367,13 +365,7 @@ void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vecto
   const bool swap = relation == relation_symbol::above;
   for (name_id a : left)
     for (name_id b : right) {
-      const name_id x = swap ? b : a, y = swap ? a : b;
-      if (!dico.held.empty() ||
-          (dico.hold_closing_facts && closes_first_cycle(dico, x, y, equivalence))) {
-        dico.held.push_back({x, y, equivalence});
-        continue;
-      }
-      add_fact(dico, x, y, equivalence);
+      add_fact(dico, swap ? b : a, swap ? a : b, equivalence);
     }
 }
 

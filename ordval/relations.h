@@ -28,9 +28,7 @@ void add_prec_lt(Dico& dico, name_id x, name_id y);
 void add_prec_eq(Dico& dico, name_id x, name_id y);
 
 // Applies one relation of a line: every name of `left` (outer loop) against every name of
-// `right` (inner loop). With dico.hold_closing_facts, the first fact of the line that puts
-// operators below themselves and every fact after it are held back (Dico::held) rather than
-// applied, for settle_held_facts.
+// `right` (inner loop).
 void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vector<name_id>& right,
                   relation_symbol relation);
 

@@ -7,16 +7,13 @@
 #include <new>
 #include <utility>
 
-#include "ordval/doomed_line.h"
 #include "ordval/lexer_prec.h"
 #include "ordval/parser_prec.h"
-#include "ordval/relations.h"
+#include "ordval/settle_line.h"
 #include "ordval/version.h"
 
 namespace ordval {
 namespace {
-
-constexpr std::string_view minimality_text = "Operator \\\"=\\\" has to be strictly minimal";
 
 // Runs the loop and writes the report to `out`; the uncaught failures become the fatal line,
 // with `discard` called to drop what the report had written. The table lives inside the try so
@@ -55,10 +52,8 @@ class held_relations {
       relations_.push_back({left, right, relation});
     };
   }
-  // Applies them in the order the parser gave them.
-  void apply(Dico& dico) const {
-    for (const relation& r : relations_) traiter_prec(dico, r.left, r.right, r.relation);
-  }
+  // They, in the order the parser gave them.
+  const std::vector<line_relation>& relations() const { return relations_; }
   // Binds, with empty entries, every name without a binding that applying them would bind: the
   // upper name of each strict fact, both names of an equivalence. Applying them would leave as
   // many bindings as this, and a table grows with its bindings alone.
@@ -67,7 +62,7 @@ class held_relations {
       for (name_id n : names)
         if (dico.main_dict.find(n) == nullptr) dico.main_dict.add(n, {});
     };
-    for (const relation& r : relations_) {
+    for (const line_relation& r : relations_) {
       if (r.left.empty() || r.right.empty()) continue;
       if (r.relation != relation_symbol::below) bind(r.left);
       if (r.relation != relation_symbol::above) bind(r.right);
@@ -75,11 +70,7 @@ class held_relations {
   }
 
  private:
-  struct relation {
-    std::vector<name_id> left, right;
-    relation_symbol relation;
-  };
-  std::vector<relation> relations_;
+  std::vector<line_relation> relations_;
 };
 
 }  // namespace
@@ -128,13 +119,6 @@ std::string check_table(const Dico& dico) {
 checked_lines check_line(Dico& dico, line_reader& lines) {
   std::vector<line_error> errors;
   std::string_view line;
-  // A line fails from its first fact that closes a cycle on, so the facts from there on need
-  // not build their lists.
-  struct holding {
-    Dico& dico;
-    bool before;
-    ~holding() { dico.hold_closing_facts = before; }
-  } hold{dico, std::exchange(dico.hold_closing_facts, true)};
   held_relations relations;
   const relation_fn collect = relations.collector();
   // The first line read is line 0.
@@ -152,9 +136,7 @@ checked_lines check_line(Dico& dico, line_reader& lines) {
       message = syntax_message;
     }
     if (message.empty()) {
-      relations.apply(dico);
-      settle_held_facts(dico);
-      const std::string problem = check_table(dico);
+      const std::string problem = settle_line(dico, relations.relations());
       if (problem.empty()) continue;
       message = "\"" + problem + "\"";
     } else {

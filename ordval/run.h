@@ -19,6 +19,9 @@ namespace ordval {
 // run_fds of the public header, reading in_fd through `reader` (the read seam of line_reader.h).
 int run_fds(int in_fd, int out_fd, int err_fd, read_fn reader);
 
+// The text of the check that "=" is strictly minimal, without enclosing quotes.
+inline constexpr std::string_view minimality_text = "Operator \\\"=\\\" has to be strictly minimal";
+
 // The messages of lines that fail to lex or to parse, as the report shows them, quotes included.
 inline constexpr std::string_view lexical_message = "\"Lexicographical error!\"";
 inline constexpr std::string_view syntax_message = "\"Syntactical error!\"";

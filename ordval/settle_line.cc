@@ -1,0 +1,663 @@
+#include "ordval/settle_line.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "ordval/doomed_line.h"
+#include "ordval/relations.h"
+#include "ordval/run.h"  // check_table, minimality_text
+
+namespace ordval {
+namespace {
+
+std::string cycle_text(const Dico& dico, name_id k) {
+  return "Cycle with operator \\\"" + dico.names.text(k) + "\\\"";
+}
+
+// Whether applying the facts would give "=" anything: being the upper name of a strict fact, or
+// equivalent to another name. Nothing else can reach it, since nothing lies below it before.
+bool touches_minimal(const Dico& dico, const std::vector<line_fact>& facts) {
+  const name_id eq = dico.names.lookup("=");
+  if (eq == name_pool::no_name) return false;
+  for (const line_fact& f : facts) {
+    if (!f.equivalence && f.upper == eq) return true;
+    if (f.equivalence && f.lower != f.upper && (f.lower == eq || f.upper == eq)) return true;
+  }
+  return false;
+}
+
+// Binds, with empty entries, every name without a binding that applying the facts would bind:
+// the upper name of a strict fact, both names of an equivalence. The table grows with its
+// bindings alone, so it then has the bucket count applying them would leave.
+void bind_new_names(Dico& dico, const std::vector<line_fact>& facts) {
+  for (const line_fact& f : facts) {
+    if (f.equivalence && dico.main_dict.find(f.lower) == nullptr) dico.main_dict.add(f.lower, {});
+    if (dico.main_dict.find(f.upper) == nullptr) dico.main_dict.add(f.upper, {});
+  }
+}
+
+// Up to this many facts, a line with equivalences is worked out on sets before it is applied:
+// the sets of a long line can read those of its earlier facts again and again.
+constexpr std::size_t short_line = 64;
+
+void apply_fact(Dico& dico, const line_fact& f) {
+  f.equivalence ? add_prec_eq(dico, f.lower, f.upper) : add_prec_lt(dico, f.lower, f.upper);
+  dico.reclaim_lists();
+}
+
+// A line with equivalences. A short one is worked out on sets first: when it puts an operator
+// below itself, nothing of it is applied, and otherwise it is applied. A long one is applied up
+// to its first fact that puts an operator below itself, and the rest is worked out on sets.
+std::string settle_with_equivalences(Dico& dico, const std::vector<line_fact>& facts) {
+  std::vector<Dico::held_fact> held;
+  if (facts.size() <= short_line) {
+    for (const line_fact& f : facts) held.push_back({f.lower, f.upper, f.equivalence});
+    if (settle_held_facts(dico, std::move(held), true)) return check_table(dico);
+    for (const line_fact& f : facts) apply_fact(dico, f);
+    return check_table(dico);
+  }
+  for (const line_fact& f : facts) {
+    if (!held.empty() || closes_first_cycle(dico, f.lower, f.upper, f.equivalence)) {
+      held.push_back({f.lower, f.upper, f.equivalence});
+      continue;
+    }
+    apply_fact(dico, f);
+  }
+  settle_held_facts(dico, std::move(held));
+  return check_table(dico);
+}
+
+// The relation among a few names, as rows of bits: at_or_below(u, v) and below(u, v), kept
+// transitively closed as strict pairs are added.
+class relation_bits {
+ public:
+  explicit relation_bits(std::size_t n)
+      : n_(n), words_((n + 63) / 64), up_(n * words_, 0), strict_(n * words_, 0) {}
+  bool at_or_below(std::size_t u, std::size_t v) const { return test(up_, u, v); }
+  bool below(std::size_t u, std::size_t v) const { return test(strict_, u, v); }
+  void relate(std::size_t u, std::size_t v, bool strict) {
+    up_[u * words_ + v / 64] |= bit(v);
+    if (strict) strict_[u * words_ + v / 64] |= bit(v);
+  }
+  // Adds that x lies below y: everything at or below x comes below everything at or above y.
+  void add(std::size_t x, std::size_t y) {
+    if (below(x, y)) return;
+    const std::uint64_t* from = &up_[y * words_];
+    for (std::size_t u = 0; u < n_; ++u) {
+      if (!at_or_below(u, x)) continue;
+      for (std::size_t w = 0; w < words_; ++w) {
+        strict_[u * words_ + w] |= from[w];
+        up_[u * words_ + w] |= from[w];
+      }
+    }
+  }
+
+ private:
+  static std::uint64_t bit(std::size_t v) { return std::uint64_t{1} << (v % 64); }
+  bool test(const std::vector<std::uint64_t>& rows, std::size_t u, std::size_t v) const {
+    return (rows[u * words_ + v / 64] & bit(v)) != 0;
+  }
+  std::size_t n_, words_;
+  std::vector<std::uint64_t> up_, strict_;
+};
+
+// A line of strict facts only. Strict facts keep the relation transitively closed, so after them
+// an operator lies below itself exactly when it sits on a cycle of the graph made of the table's
+// relation and the facts, whatever their order; that graph is small next to the lists applying
+// them would build. A cycle needs a fact that leads from its upper name to something at or below
+// the lower name of a fact, so the graph has a node per lower name (leaving it by its facts) and a
+// node per upper name (leaving it to the lower names at or above it in the table).
+class strict_line {
+ public:
+  strict_line(const Dico& dico, const std::vector<line_fact>& facts) : dico_(dico), facts_(facts) {}
+
+  // Whether the facts put some operator below itself.
+  bool closes_cycle() {
+    // A few facts: test every pair, building nothing.
+    if (facts_.size() <= 8) {
+      bool any = false;
+      for (const line_fact& f : facts_)
+        for (const line_fact& g : facts_) any = any || at_or_below(f.upper, g.lower);
+      if (!any) return false;
+    }
+    build_graph();
+    find_components();
+    return cyclic_components_ > 0;
+  }
+
+  // After closes_cycle(): the operator that the checks name, the first below itself in the order
+  // the table would have after the facts.
+  name_id first_on_cycle();
+
+ private:
+  // a is b, equivalent to b, or below b in the table.
+  bool at_or_below(name_id a, name_id b) const {
+    if (a == b) return true;
+    const name_list cls = dico_.main_dict.entry(a).class_members;
+    if (cls != 0 && cls == dico_.main_dict.entry(b).class_members) return true;
+    return dico_.above.below(a, b);
+  }
+
+  static std::uint32_t index_of(std::unordered_map<name_id, std::uint32_t>& index,
+                                std::vector<name_id>& names, name_id n) {
+    const auto [it, added] = index.try_emplace(n, static_cast<std::uint32_t>(names.size()));
+    if (added) names.push_back(n);
+    return it->second;
+  }
+  static std::uint32_t find(const std::unordered_map<name_id, std::uint32_t>& index, name_id n) {
+    const auto it = index.find(n);
+    return it == index.end() ? none : it->second;
+  }
+
+  // Calls f(e) for every name at or below k in the table that some fact names: walks k's lists
+  // when they are short next to the names of the line, else tests those names.
+  template <class F>
+  void each_line_name_below(name_id k, F&& f) const;
+
+  void build_graph();
+  void find_components();
+  std::vector<name_id> names_on_cycles();
+  name_id order_in_bucket(const std::vector<name_id>& tied);
+
+  static constexpr std::uint32_t none = 0xFFFFFFFF;
+
+  const Dico& dico_;
+  const std::vector<line_fact>& facts_;
+  // Lower names are the nodes 0 .. xs_.size() - 1, upper names the nodes after them.
+  std::unordered_map<name_id, std::uint32_t> x_of_, y_of_;
+  std::vector<name_id> xs_, ys_;
+  // Out-edges of every node, and per upper name the facts it is the upper name of, in order.
+  std::vector<std::uint32_t> edge_begin_, edges_;
+  std::vector<std::uint32_t> facts_begin_, facts_of_y_;
+  // Per lower name, the upper names at or below it.
+  std::vector<std::uint32_t> below_begin_, below_x_;
+  std::vector<std::uint32_t> component_;
+  std::vector<std::uint32_t> component_size_;
+  std::size_t cyclic_components_ = 0;
+};
+
+template <class F>
+void strict_line::each_line_name_below(name_id k, F&& f) const {
+  const prec_entry e = dico_.main_dict.entry(k);
+  const std::size_t line_names = xs_.size() + ys_.size();
+  if (line_names <= 64) {
+    for (name_id n : xs_)
+      if (at_or_below(n, k)) f(n);
+    for (name_id n : ys_)
+      if (x_of_.count(n) == 0 && at_or_below(n, k)) f(n);
+    return;
+  }
+  auto take = [&](name_id n) {
+    if (x_of_.count(n) != 0 || y_of_.count(n) != 0) f(n);
+  };
+  take(k);
+  for (list_cursor c(dico_.lists, e.class_members); !c.done();)
+    if (const name_id n = c.take(); n != k) take(n);
+  for (list_cursor c(dico_.lists, e.lower); !c.done();) take(c.take());
+}
+
+void strict_line::build_graph() {
+  for (const line_fact& f : facts_) {
+    index_of(x_of_, xs_, f.lower);
+    index_of(y_of_, ys_, f.upper);
+  }
+  const std::size_t nx = xs_.size(), ny = ys_.size();
+  // Facts per upper name, in order, and the edges from lower to upper names.
+  facts_begin_.assign(ny + 1, 0);
+  for (const line_fact& f : facts_) ++facts_begin_[find(y_of_, f.upper) + 1];
+  for (std::size_t y = 0; y < ny; ++y) facts_begin_[y + 1] += facts_begin_[y];
+  facts_of_y_.resize(facts_.size());
+  {
+    std::vector<std::uint32_t> at(facts_begin_.begin(), facts_begin_.end() - 1);
+    for (std::uint32_t i = 0; i < facts_.size(); ++i)
+      facts_of_y_[at[find(y_of_, facts_[i].upper)]++] = i;
+  }
+  // Per upper name, the lower names at or above it: through the operators above it when they are
+  // fewer than the lower names, else by testing every lower name.
+  std::vector<std::vector<std::uint32_t>> up(ny);
+  std::unordered_map<name_list, std::vector<std::uint32_t>> x_by_class;
+  for (std::uint32_t x = 0; x < nx; ++x)
+    if (const name_list cls = dico_.main_dict.entry(xs_[x]).class_members; cls != 0)
+      x_by_class[cls].push_back(x);
+  std::vector<name_id> above;
+  for (std::uint32_t y = 0; y < ny; ++y) {
+    const name_id n = ys_[y];
+    if (const std::uint32_t x = find(x_of_, n); x != none) up[y].push_back(x);
+    if (const name_list cls = dico_.main_dict.entry(n).class_members; cls != 0)
+      if (const auto it = x_by_class.find(cls); it != x_by_class.end())
+        for (std::uint32_t x : it->second)
+          if (xs_[x] != n) up[y].push_back(x);
+    if (!dico_.above.has_above(n)) continue;
+    if (dico_.above.count_above(n) < nx) {
+      above.clear();
+      dico_.above.append_above(n, above);
+      for (name_id k : above)
+        if (const std::uint32_t x = find(x_of_, k); x != none) up[y].push_back(x);
+    } else {
+      for (std::uint32_t x = 0; x < nx; ++x)
+        if (dico_.above.below(n, xs_[x])) up[y].push_back(x);
+    }
+  }
+  // The graph's edges, node by node.
+  edge_begin_.assign(nx + ny + 1, 0);
+  for (const line_fact& f : facts_) ++edge_begin_[find(x_of_, f.lower) + 1];
+  for (std::uint32_t y = 0; y < ny; ++y)
+    edge_begin_[nx + y + 1] = static_cast<std::uint32_t>(up[y].size());
+  for (std::size_t v = 0; v < nx + ny; ++v) edge_begin_[v + 1] += edge_begin_[v];
+  edges_.resize(edge_begin_.back());
+  std::vector<std::uint32_t> at(edge_begin_.begin(), edge_begin_.end() - 1);
+  for (const line_fact& f : facts_)
+    edges_[at[find(x_of_, f.lower)]++] = static_cast<std::uint32_t>(nx + find(y_of_, f.upper));
+  below_begin_.assign(nx + 1, 0);
+  for (std::uint32_t y = 0; y < ny; ++y)
+    for (std::uint32_t x : up[y]) {
+      edges_[at[nx + y]++] = x;
+      ++below_begin_[x + 1];
+    }
+  for (std::size_t x = 0; x < nx; ++x) below_begin_[x + 1] += below_begin_[x];
+  below_x_.resize(below_begin_.back());
+  std::vector<std::uint32_t> b(below_begin_.begin(), below_begin_.end() - 1);
+  for (std::uint32_t y = 0; y < ny; ++y)
+    for (std::uint32_t x : up[y]) below_x_[b[x]++] = y;
+}
+
+// Tarjan's strongly connected components, without recursion.
+void strict_line::find_components() {
+  const std::size_t n = xs_.size() + ys_.size();
+  component_.assign(n, none);
+  std::vector<std::uint32_t> order(n, none), low(n, 0), stack, path;
+  std::vector<std::uint32_t> next_edge(n, 0);
+  std::vector<char> on_stack(n, 0);
+  std::uint32_t counter = 0;
+  for (std::uint32_t root = 0; root < n; ++root) {
+    if (order[root] != none) continue;
+    path.push_back(root);
+    order[root] = low[root] = counter++;
+    next_edge[root] = edge_begin_[root];
+    stack.push_back(root);
+    on_stack[root] = 1;
+    while (!path.empty()) {
+      const std::uint32_t v = path.back();
+      if (next_edge[v] < edge_begin_[v + 1]) {
+        const std::uint32_t w = edges_[next_edge[v]++];
+        if (order[w] == none) {
+          order[w] = low[w] = counter++;
+          next_edge[w] = edge_begin_[w];
+          stack.push_back(w);
+          on_stack[w] = 1;
+          path.push_back(w);
+        } else if (on_stack[w]) {
+          low[v] = std::min(low[v], order[w]);
+        }
+        continue;
+      }
+      path.pop_back();
+      if (!path.empty()) low[path.back()] = std::min(low[path.back()], low[v]);
+      if (low[v] != order[v]) continue;
+      const auto c = static_cast<std::uint32_t>(component_size_.size());
+      std::uint32_t size = 0;
+      for (std::uint32_t w = none; w != v;) {
+        w = stack.back();
+        stack.pop_back();
+        on_stack[w] = 0;
+        component_[w] = c;
+        ++size;
+      }
+      component_size_.push_back(size);
+      // Every cycle runs through a lower and an upper name, so it takes two nodes at least.
+      if (size > 1) ++cyclic_components_;
+    }
+  }
+}
+
+// The operators below themselves after the facts: those at or above the upper name and at or
+// below the lower name of facts on one cycle.
+std::vector<name_id> strict_line::names_on_cycles() {
+  const std::size_t nx = xs_.size();
+  std::vector<std::vector<std::uint32_t>> xs_of(component_size_.size()),
+      ys_of(component_size_.size());
+  for (std::uint32_t x = 0; x < nx; ++x) xs_of[component_[x]].push_back(x);
+  for (std::uint32_t y = 0; y < ys_.size(); ++y) ys_of[component_[nx + y]].push_back(y);
+  std::vector<name_id> found, candidates;
+  std::unordered_map<name_id, char> seen;
+  for (std::uint32_t c = 0; c < component_size_.size(); ++c) {
+    if (component_size_[c] < 2) continue;
+    seen.clear();
+    auto above_some_y = [&](name_id k) {
+      if (const std::uint32_t y = find(y_of_, k); y != none && component_[nx + y] == c) return true;
+      for (std::uint32_t y : ys_of[c])
+        if (at_or_below(ys_[y], k)) return true;
+      return false;
+    };
+    auto below_some_x = [&](name_id k) {
+      if (const std::uint32_t x = find(x_of_, k); x != none && component_[x] == c) return true;
+      for (std::uint32_t x : xs_of[c])
+        if (at_or_below(k, xs_[x])) return true;
+      return false;
+    };
+    // The names at or below the lower names, or those at or above the upper names, whichever
+    // are fewer: a cycle through the root of a tree has the whole tree below it and a path above
+    // its leaf.
+    std::size_t above_count = 0;
+    for (std::uint32_t y : ys_of[c]) above_count += 1 + dico_.above.count_above(ys_[y]);
+    candidates.clear();
+    bool from_below = true;
+    for (std::uint32_t x : xs_of[c]) {
+      const name_id n = xs_[x];
+      const prec_entry e = dico_.main_dict.entry(n);
+      candidates.push_back(n);
+      for (list_cursor l(dico_.lists, e.class_members); !l.done();) candidates.push_back(l.take());
+      for (list_cursor l(dico_.lists, e.lower); from_below && !l.done();) {
+        candidates.push_back(l.take());
+        from_below = candidates.size() <= 2 * above_count + 16;
+      }
+      if (!from_below) break;
+    }
+    if (!from_below) {
+      candidates.clear();
+      for (std::uint32_t y : ys_of[c]) {
+        const name_id n = ys_[y];
+        candidates.push_back(n);
+        for (list_cursor l(dico_.lists, dico_.main_dict.entry(n).class_members); !l.done();)
+          candidates.push_back(l.take());
+        dico_.above.append_above(n, candidates);
+      }
+    }
+    for (name_id k : candidates)
+      if (seen.try_emplace(k, 0).second && (from_below ? above_some_y(k) : below_some_x(k)))
+        found.push_back(k);
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+name_id strict_line::first_on_cycle() {
+  const std::vector<name_id> cyclic = names_on_cycles();
+  // The bucket count after the facts: only the new upper names add bindings.
+  std::size_t buckets = dico_.main_dict.bucket_count(), size = dico_.main_dict.size();
+  {
+    std::unordered_map<name_id, char> added;
+    for (const line_fact& f : facts_)
+      if (dico_.main_dict.find(f.upper) == nullptr && added.try_emplace(f.upper, 0).second)
+        if (++size > 2 * buckets && buckets < op_table::max_buckets)
+          buckets = std::min(2 * buckets + 1, op_table::max_buckets);
+  }
+  std::size_t first_bucket = SIZE_MAX;
+  std::vector<name_id> tied;
+  for (name_id k : cyclic) {
+    const std::size_t b = dico_.names.hash(k) % buckets;
+    if (b < first_bucket) {
+      first_bucket = b;
+      tied.clear();
+    }
+    if (b == first_bucket) tied.push_back(k);
+  }
+  if (tied.size() == 1) return tied.front();
+  return order_in_bucket(tied);
+}
+
+// Several operators below themselves share the first bucket: the one the facts moved last is in
+// front. Follows, for them alone, every move the facts would make: each fact that changes
+// something takes its upper name out, rebinds the operators at or above it (each bucket's
+// operators taken front to back, each put in front) and binds its upper name again, and the
+// table's growth re-orders every bucket.
+name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
+  const std::size_t nx = xs_.size(), ny = ys_.size();
+  // The line's names, lower and upper ones together.
+  std::vector<name_id> names = xs_;
+  std::vector<std::uint32_t> name_of_y(ny);
+  for (std::uint32_t y = 0; y < ny; ++y) {
+    const std::uint32_t x = find(x_of_, ys_[y]);
+    if (x != none) {
+      name_of_y[y] = x;
+    } else {
+      name_of_y[y] = static_cast<std::uint32_t>(names.size());
+      names.push_back(ys_[y]);
+    }
+  }
+  std::unordered_map<name_id, std::uint32_t> index;
+  for (std::uint32_t v = 0; v < names.size(); ++v) index.emplace(names[v], v);
+  for (name_id k : tied)
+    if (index.try_emplace(k, static_cast<std::uint32_t>(names.size())).second) names.push_back(k);
+  const std::size_t nv = names.size();
+  // With few names next to the facts, the relation among them is kept whole, as rows of bits.
+  std::optional<relation_bits> bits;
+  if (nv * nv <= 16 * facts_.size() + 65536) {
+    bits.emplace(nv);
+    for (std::uint32_t u = 0; u < nv; ++u)
+      for (std::uint32_t v = 0; v < nv; ++v)
+        if (at_or_below(names[u], names[v]))
+          bits->relate(u, v, names[u] != names[v] && dico_.above.below(names[u], names[v]));
+  }
+
+  // Per tied operator: which of the line's names lie at or below it now, kept closed downwards.
+  struct tracked {
+    name_id name;
+    std::uint32_t at;
+    std::vector<char> below;
+    bool bound;
+    std::uint64_t stamp;
+  };
+  std::vector<tracked> ts;
+  std::uint64_t counter = 0;
+  for (name_id k : tied) {
+    tracked t{k, index.at(k), {}, dico_.main_dict.find(k) != nullptr, 0};
+    if (t.bound) t.stamp = dico_.main_dict.stamp(k);
+    counter = std::max(counter, t.stamp);
+    if (!bits) {
+      t.below.assign(nv, 0);
+      for (std::uint32_t v = 0; v < nv; ++v) t.below[v] = at_or_below(names[v], k);
+    }
+    ts.push_back(std::move(t));
+  }
+
+  // Adds to t what lies at or below `from` once the facts up to `last` are in.
+  std::vector<std::uint32_t> queue;
+  auto close_below = [&](tracked& t, std::uint32_t from, std::size_t last) {
+    queue.assign(1, from);
+    t.below[from] = 1;
+    while (!queue.empty()) {
+      const std::uint32_t u = queue.back();
+      queue.pop_back();
+      each_line_name_below(names[u], [&](name_id n) {
+        const std::uint32_t v = index.at(n);
+        if (!t.below[v]) {
+          t.below[v] = 1;
+          queue.push_back(v);
+        }
+      });
+      if (const std::uint32_t y = find(y_of_, names[u]); y != none)
+        for (std::uint32_t j = facts_begin_[y]; j < facts_begin_[y + 1]; ++j) {
+          const std::uint32_t i = facts_of_y_[j];
+          if (i > last) break;
+          const std::uint32_t v = find(x_of_, facts_[i].lower);
+          if (!t.below[v]) {
+            t.below[v] = 1;
+            queue.push_back(v);
+          }
+        }
+    }
+  };
+
+  // Whether the lower name of fact i lies below its upper name already, through earlier facts.
+  std::vector<std::uint32_t> seen_x(nx, 0), seen_y(ny, 0);
+  std::uint32_t search = 0;
+  std::vector<std::uint32_t> ys_todo;
+  auto recorded = [&](std::size_t i) {
+    const name_id x = facts_[i].lower, y = facts_[i].upper;
+    if (dico_.above.below(x, y)) return true;
+    ++search;
+    ys_todo.clear();
+    each_line_name_below(y, [&](name_id n) {
+      if (const std::uint32_t v = find(y_of_, n); v != none && seen_y[v] != search) {
+        seen_y[v] = search;
+        ys_todo.push_back(v);
+      }
+    });
+    while (!ys_todo.empty()) {
+      const std::uint32_t v = ys_todo.back();
+      ys_todo.pop_back();
+      for (std::uint32_t j = facts_begin_[v]; j < facts_begin_[v + 1]; ++j) {
+        const std::uint32_t f = facts_of_y_[j];
+        if (f >= i) break;
+        const std::uint32_t w = find(x_of_, facts_[f].lower);
+        if (seen_x[w] == search) continue;
+        seen_x[w] = search;
+        if (at_or_below(x, xs_[w])) return true;
+        for (std::uint32_t b = below_begin_[w]; b < below_begin_[w + 1]; ++b)
+          if (seen_y[below_x_[b]] != search) {
+            seen_y[below_x_[b]] = search;
+            ys_todo.push_back(below_x_[b]);
+          }
+      }
+    }
+    return false;
+  };
+
+  std::size_t buckets = dico_.main_dict.bucket_count(), size = dico_.main_dict.size();
+  std::vector<char> added(nv, 0);
+  std::vector<tracked*> moved;
+  for (std::size_t i = 0; i < facts_.size(); ++i) {
+    const line_fact& f = facts_[i];
+    const std::uint32_t yv = index.at(f.upper), xv = index.at(f.lower);
+    const bool fresh = !added[yv] && dico_.main_dict.find(f.upper) == nullptr;
+    auto moves = [&](const tracked& t) {
+      return bits ? bits->at_or_below(yv, t.at) : t.below[yv] != 0;
+    };
+    bool any = false, plainly_new = false;
+    for (tracked& t : ts)
+      if (moves(t)) {
+        any = true;
+        plainly_new = plainly_new || (!bits && !t.below[xv]);
+      }
+    // A fact that moves no tracked operator matters only when it binds a new name.
+    const bool changes =
+        fresh || (any && (bits ? !bits->below(xv, yv) : plainly_new || !recorded(i)));
+    if (changes) {
+      moved.clear();
+      for (tracked& t : ts)
+        if (t.name != f.upper && t.bound && moves(t)) moved.push_back(&t);
+      std::sort(moved.begin(), moved.end(),
+                [](const tracked* a, const tracked* b) { return a->stamp > b->stamp; });
+      for (tracked* t : moved) t->stamp = ++counter;
+      for (tracked& t : ts)
+        if (t.name == f.upper) {
+          t.bound = true;
+          t.stamp = ++counter;
+        }
+      if (fresh) {
+        added[yv] = 1;
+        if (++size > 2 * buckets && buckets < op_table::max_buckets) {
+          // Growth takes the old buckets in order, each from back to front.
+          moved.clear();
+          for (tracked& t : ts)
+            if (t.bound) moved.push_back(&t);
+          std::sort(moved.begin(), moved.end(), [&](const tracked* a, const tracked* b) {
+            const std::size_t ba = dico_.names.hash(a->name) % buckets,
+                              bb = dico_.names.hash(b->name) % buckets;
+            return ba != bb ? ba < bb : a->stamp < b->stamp;
+          });
+          for (tracked* t : moved) t->stamp = ++counter;
+          buckets = std::min(2 * buckets + 1, op_table::max_buckets);
+        }
+      }
+    }
+    if (bits) {
+      bits->add(xv, yv);
+      continue;
+    }
+    for (tracked& t : ts)
+      if (t.below[yv] && !t.below[xv]) close_below(t, xv, i);
+  }
+  const tracked* front = &ts.front();
+  for (const tracked& t : ts)
+    if (t.stamp > front->stamp) front = &t;
+  return front->name;
+}
+
+// Whether a line of strict relations may put an operator below itself: only when one of its
+// upper names is at or below one of its lower names as the table stands. Tells most lines apart
+// without making their facts, which a wide relation has the square of.
+bool may_close_cycle(const Dico& dico, const std::vector<line_relation>& relations) {
+  std::unordered_set<name_id> lower, upper;
+  std::unordered_set<name_list> lower_classes;
+  for (const line_relation& r : relations) {
+    const bool below = r.relation == relation_symbol::below;
+    for (name_id n : below ? r.left : r.right) {
+      lower.insert(n);
+      if (const name_list cls = dico.main_dict.entry(n).class_members; cls != 0)
+        lower_classes.insert(cls);
+    }
+    for (name_id n : below ? r.right : r.left) upper.insert(n);
+  }
+  std::vector<name_id> above;
+  for (name_id y : upper) {
+    if (lower.count(y) != 0) return true;
+    if (const name_list cls = dico.main_dict.entry(y).class_members;
+        cls != 0 && lower_classes.count(cls) != 0)
+      return true;
+    if (!dico.above.has_above(y)) continue;
+    if (dico.above.count_above(y) < lower.size()) {
+      above.clear();
+      dico.above.append_above(y, above);
+      for (name_id k : above)
+        if (lower.count(k) != 0) return true;
+    } else {
+      for (name_id x : lower)
+        if (dico.above.below(y, x)) return true;
+    }
+  }
+  return false;
+}
+
+// Settles a line given as its facts.
+std::string settle_facts(Dico& dico, const std::vector<line_fact>& facts) {
+  if (touches_minimal(dico, facts)) {
+    bind_new_names(dico, facts);
+    return std::string(minimality_text);
+  }
+  if (std::any_of(facts.begin(), facts.end(), [](const line_fact& f) { return f.equivalence; }))
+    return settle_with_equivalences(dico, facts);
+  strict_line line(dico, facts);
+  if (line.closes_cycle()) {
+    const name_id first = line.first_on_cycle();
+    bind_new_names(dico, facts);
+    return cycle_text(dico, first);
+  }
+  for (const line_fact& f : facts) apply_fact(dico, f);
+  return check_table(dico);
+}
+
+}  // namespace
+
+std::string settle_line(Dico& dico, const std::vector<line_relation>& relations) {
+  const name_id eq = dico.names.lookup("=");
+  bool plain = true;
+  for (const line_relation& r : relations) {
+    if (r.left.empty() || r.right.empty()) continue;
+    const std::vector<name_id>& upper = r.relation == relation_symbol::above ? r.left : r.right;
+    plain = plain && r.relation != relation_symbol::equivalent &&
+            std::find(upper.begin(), upper.end(), eq) == upper.end();
+  }
+  if (plain && !may_close_cycle(dico, relations)) {
+    for (const line_relation& r : relations) traiter_prec(dico, r.left, r.right, r.relation);
+    return check_table(dico);
+  }
+  std::vector<line_fact> facts;
+  for (const line_relation& r : relations) {
+    const bool equivalence = r.relation == relation_symbol::equivalent;
+    const bool swap = r.relation == relation_symbol::above;
+    for (name_id a : r.left)
+      for (name_id b : r.right) facts.push_back({swap ? b : a, swap ? a : b, equivalence});
+  }
+  return settle_facts(dico, facts);
+}
+
+}  // namespace ordval

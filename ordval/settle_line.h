@@ -1,0 +1,34 @@
+// Settling one line that parsed: applying its facts when it passes, or finding what the checks
+// after it report when it fails, without building the lists a failing line would throw away.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ordval/dico.h"
+#include "ordval/lexer_prec.h"  // relation_symbol
+
+namespace ordval {
+
+// One fact of a line: `lower` lies strictly below `upper`, or, with `equivalence`, the two are
+// equivalent.
+struct line_fact {
+  name_id lower = 0, upper = 0;
+  bool equivalence = false;
+};
+
+// One relation of a line as the parser gives it: every name of `left` against every name of
+// `right`, the left side outer.
+struct line_relation {
+  std::vector<name_id> left, right;
+  relation_symbol relation = relation_symbol::below;
+};
+
+// Settles a line whose relations are `relations`, in the order the parser gave them, on a table
+// that passed the checks before it. Returns what the checks after the line give: the empty text
+// when the line passes, and the table then holds it; otherwise the text naming "=" or the operator
+// on a cycle, and the table only holds what rolling the line back needs (its new bindings, so
+// that it grows as applying the line would have grown it).
+std::string settle_line(Dico& dico, const std::vector<line_relation>& relations);
+
+}  // namespace ordval

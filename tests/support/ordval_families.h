@@ -1,0 +1,217 @@
+// Parameterised families of ordval inputs whose report can grow much faster than their input:
+// chains, classes, bipartite groups, trees, ladders, colliding names, and lines that fail after
+// reversing, closing or widening them. Each family makes one whole input (up to and including the
+// end line) from a size n; its input and report grow with n, and a run must cost no more than
+// they grow. The cost check, the comparison with the plain model and the fuzz mutator share them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace test_support::ordval_families {
+
+// " p0 p1 ... p(n-1)"
+inline std::string names(const std::string& p, int n, int from = 0) {
+  std::string t;
+  for (int i = from; i < from + n; ++i) t += " " + p + std::to_string(i);
+  return t;
+}
+
+inline std::string num(int i) { return std::to_string(i); }
+
+// The i-th name of a family whose names all have the same table hash: blocks of two characters
+// with equal hashes, equal in number.
+inline std::string colliding(int i) {
+  static const char* const blocks[] = {"az", "bg", "cT", "dA"};
+  std::string t = "c";
+  for (int b = 0; b < 7; ++b, i /= 4) t += blocks[i % 4];
+  return t;
+}
+
+// p0 > p1 > ... > p(n-1), one link per line, top down.
+inline std::string chain_lines(const std::string& p, int n) {
+  std::string t;
+  for (int i = 0; i + 1 < n; ++i) t += "[" + p + num(i) + " > " + p + num(i + 1) + "]\n";
+  return t;
+}
+
+struct family {
+  const char* name;
+  // The input for size n.
+  std::string (*make)(int n);
+  // A size whose run is large next to fixed costs yet quick in a debug build; the check runs it
+  // and its double.
+  int size;
+  // A size small enough for the plain model.
+  int model_size;
+};
+
+inline const std::vector<family>& all() {
+  static const std::vector<family> families = {
+      {"chain_down", [](int n) { return chain_lines("a", n) + "[]\n"; }, 300, 25},
+      {"chain_up",
+       [](int n) {
+         std::string t;
+         for (int i = n - 1; i > 0; --i) t += "[a" + num(i - 1) + " > a" + num(i) + "]\n";
+         return t + "[]\n";
+       },
+       300, 25},
+      {"chain_one_line",
+       [](int n) {
+         std::string t = "[a0";
+         for (int i = 1; i < n; ++i) t += " > a" + num(i);
+         return t + "]\n[]\n";
+       },
+       300, 25},
+      {"class_line", [](int n) { return "[a =" + names("g", n) + "]\n[]\n"; }, 400, 25},
+      {"class_lines",
+       [](int n) {
+         std::string t;
+         for (int i = 0; i < n; ++i) t += "[g" + num(i) + " = g" + num(i + 1) + "]\n";
+         return t + "[]\n";
+       },
+       300, 25},
+      {"bipartite", [](int n) { return "[" + names("g", n) + " >" + names("h", n) + "]\n[]\n"; },
+       150, 12},
+      {"tree",
+       [](int n) {
+         std::string t;
+         for (int i = 0; 2 * i + 2 < n; ++i)
+           t += "[t" + num(i) + " > t" + num(2 * i + 1) + " t" + num(2 * i + 2) + "]\n";
+         return t + "[]\n";
+       },
+       1500, 40},
+      {"ladder",
+       [](int n) {
+         std::string t;
+         for (int i = 0; i + 1 < n; ++i)
+           t += "[g" + num(i) + " > g" + num(i + 1) + "]\n[h" + num(i) + " > h" + num(i + 1) +
+                "]\n[h" + num(i) + " > g" + num(i) + "]\n";
+         return t + "[]\n";
+       },
+       150, 12},
+      {"colliding_chain",
+       [](int n) {
+         std::string t;
+         for (int i = 0; i + 1 < n; ++i) t += "[" + colliding(i) + " > " + colliding(i + 1) + "]\n";
+         return t + "[]\n";
+       },
+       200, 20},
+      // Lines that fail: a chain, then lines that each reverse eight of its names.
+      {"chain_reversals",
+       [](int n) {
+         std::string t = chain_lines("h", n + 8);
+         for (int i = 0; i < n; ++i) {
+           t += "[h" + num(i + 7);
+           for (int j = 6; j >= 0; --j) t += " > h" + num(i + j);
+           t += "]\n";
+         }
+         return t + "[]\n";
+       },
+       200, 15},
+      // A chain, then lines that close a cycle through it and go on below it.
+      {"chain_cycles_then",
+       [](int n) {
+         std::string t = chain_lines("a", n);
+         for (int i = 0; i < n; ++i)
+           t += "[a" + num(n - 1) + " > a" + num(i) + " > b" + num(i) + "]\n";
+         return t + "[]\n";
+       },
+       200, 15},
+      // A chain, then lines that make its bottom equivalent to a name above it.
+      {"chain_eq_cycles",
+       [](int n) {
+         std::string t = chain_lines("a", n);
+         for (int i = 0; i < n; ++i) t += "[a" + num(n - 1) + " = a" + num(i) + "]\n";
+         return t + "[]\n";
+       },
+       200, 15},
+      // Two wide groups, then lines putting every lower name above one upper name.
+      {"wide_cycles",
+       [](int n) {
+         std::string t = "[" + names("g", n) + " >" + names("h", n) + "]\n";
+         for (int i = 0; i < n; ++i) t += "[" + names("h", n) + " > g" + num(i) + "]\n";
+         return t + "[]\n";
+       },
+       60, 8},
+      // Two wide groups, then a line putting every lower name above every upper one.
+      {"wide_reversed",
+       [](int n) {
+         return "[" + names("g", n) + " >" + names("h", n) + "]\n[" + names("h", n) + " >" +
+                names("g", n) + "]\n[]\n";
+       },
+       150, 10},
+      // A class above a group, then lines putting ten of the group above the class.
+      {"class_cycles",
+       [](int n) {
+         std::string t = "[a =" + names("g", n) + "]\n[a >" + names("h", n + 10) + "]\n";
+         for (int i = 0; i < n; ++i) t += "[" + names("h", 10, i) + " > a]\n";
+         return t + "[]\n";
+       },
+       150, 12},
+      // A class above a group, then lines making one of the group equivalent to the class and
+      // going on.
+      {"class_eq_cycles",
+       [](int n) {
+         std::string t = "[a =" + names("g", n) + "]\n[a >" + names("h", n + 2) + "]\n";
+         for (int i = 0; i < n; ++i)
+           t += "[h" + num(i) + " = g" + num(i) + " > h" + num(i + 1) + "]\n";
+         return t + "[]\n";
+       },
+       150, 12},
+      // Two chains with rungs, then lines closing a cycle across them after a fact that reaches
+      // down one chain.
+      {"ladder_cycles",
+       [](int n) {
+         std::string t;
+         for (int i = 0; i + 1 < n + 5; ++i)
+           t += "[g" + num(i) + " > g" + num(i + 1) + "]\n[h" + num(i) + " > h" + num(i + 1) +
+                "]\n[h" + num(i) + " > g" + num(i) + "]\n";
+         for (int i = 0; i < n; ++i)
+           t += "[h" + num(i + 5) + " > g" + num(i) + " > h" + num(i) + "]\n";
+         return t + "[]\n";
+       },
+       150, 12},
+      // The same, closing the cycle with an equivalence.
+      {"ladder_eq_cycles",
+       [](int n) {
+         std::string t;
+         for (int i = 0; i + 1 < n + 5; ++i)
+           t += "[g" + num(i) + " > g" + num(i + 1) + "]\n[h" + num(i) + " > h" + num(i + 1) +
+                "]\n[h" + num(i) + " > g" + num(i) + "]\n";
+         for (int i = 0; i < n; ++i)
+           t += "[h" + num(i + 5) + " > g" + num(i) + " = h" + num(i) + "]\n";
+         return t + "[]\n";
+       },
+       150, 12},
+      // A tree, then lines putting a leaf above the root and two more names.
+      {"tree_cycles",
+       [](int n) {
+         std::string t;
+         for (int i = 0; 2 * i + 2 < n; ++i)
+           t += "[t" + num(i) + " > t" + num(2 * i + 1) + " t" + num(2 * i + 2) + "]\n";
+         for (int i = 0; i < n; ++i)
+           t += "[t" + num(n - 1 - i % (n / 2)) + " > t0 > t" + num(i) + " u" + num(i) + "]\n";
+         return t + "[]\n";
+       },
+       400, 20},
+      // A chain of colliding names, then lines reversing four of them, so that the names below
+      // themselves share one bucket.
+      {"colliding_reversals",
+       [](int n) {
+         std::string t;
+         for (int i = 0; i + 1 < n + 4; ++i)
+           t += "[" + colliding(i) + " > " + colliding(i + 1) + "]\n";
+         for (int i = 0; i < n; ++i)
+           t += "[" + colliding(i + 3) + " > " + colliding(i + 2) + " > " + colliding(i + 1) +
+                " > " + colliding(i) + "]\n";
+         return t + "[]\n";
+       },
+       150, 12},
+  };
+  return families;
+}
+
+}  // namespace test_support::ordval_families
