@@ -115,13 +115,14 @@ class input_check {
       for (bool first = true;; first = false) {
         if (o_.each && !first) kept_.skip_lines(lines.skip_blank_lines());
         Dico dico;
+        fact_log facts;
         checked_lines checked;
         try {
-          checked = check_line(dico, lines);
-        } catch (const End_of_file& e) {
+          checked = check_line(dico, lines, keep ? &facts : nullptr);
+        } catch (End_of_file& e) {
           // Between two signatures the end of the input is the end of the batch.
           if (o_.each && e.lines_read == 0) return 0;
-          return cut_short();
+          return cut_short(dico, e);
         }
         if (!checked.errors.empty()) failed = true;
         answer(dico, checked);
@@ -147,7 +148,7 @@ class input_check {
     std::vector<line_outcome> outcomes;
     const bool json = o_.format == answer_format::json;
     if (json) {
-      outcomes = line_outcomes(rest, checked.errors, lines_read, true);
+      outcomes = line_outcomes(rest, checked.errors, lines_read, true, dico.names);
       put_json_signature(name_, outcomes, kept_.line(), dico,
                          [&](std::string_view bytes) { out_.put(bytes); });
     } else {
@@ -157,7 +158,7 @@ class input_check {
     if (o_.explain) {
       // The answer goes out before the diagnosis is worked out.
       out_.flush();
-      if (!json) outcomes = line_outcomes(rest, checked.errors, lines_read, true);
+      if (!json) outcomes = line_outcomes(rest, checked.errors, lines_read, true, dico.names);
       write_all(err_fd_, diagnostics(outcomes));
     }
     kept_.advance(bytes_of_lines(rest, lines_read), lines_read);
@@ -171,27 +172,28 @@ class input_check {
     return text;
   }
 
-  // The input ended before the end line of its signature.
-  int cut_short() {
+  // The input ended before the end line of its signature, as `e` says, on the table `dico`.
+  int cut_short(const Dico& dico, const End_of_file& e) {
     out_.flush();
     const std::string fatal = fatal_line("End_of_file");
     write_all(err_fd_, fatal);
     if (!o_.explain && o_.format == answer_format::text) return 2;
     const std::string_view rest = kept_.rest();
-    const signature_result r = check_signature(rest);
+    const std::vector<line_outcome> outcomes =
+        line_outcomes(rest, e.errors, static_cast<std::size_t>(e.lines_read), false, dico.names);
     const text_position end = end_position(rest);
     const std::size_t line = kept_.line() + end.line - 1;
     if (o_.format == answer_format::json) {
-      fatal_answer a = without_line_feed("end_of_file", fatal, r.reason);
+      fatal_answer a = without_line_feed("end_of_file", fatal, end_of_input_reason_with_note(rest));
       a.line = line;
       a.column = end.column;
-      a.lines = r.lines;
+      a.lines = outcomes;
       a.first_line = kept_.line();
       out_.put(json_fatal(name_, a));
       out_.flush();
     }
     if (o_.explain) {
-      std::string text = diagnostics(r.lines);
+      std::string text = diagnostics(outcomes);
       text += located(name_, line, end.column, "error", end_of_input_reason(rest));
       if (const std::string note = crlf_note(rest); !note.empty())
         text += located(name_, line, end.column, "note", note);

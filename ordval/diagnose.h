@@ -1,10 +1,9 @@
-// Where and why a line failed: columns and reasons worked out after the report is decided.
+// Where and why a line failed: columns and reasons rendered after the report is decided.
 //
-// Nothing here runs on the way to a report. The diagnosis re-reads the kept bytes of a failed
-// line with a lexer of its own that keeps columns, asks the check itself which token ended the
-// parse and which tokens could have stood there, and finds a cycle or a breach of the rule of
-// "=" in the relations of the lines that were kept. So it never disagrees with the report, and
-// the hot lexer, parser and table carry no bookkeeping for it.
+// Nothing here runs on the way to a report. The line loop records, for each failed line, its
+// kind, where the lexer or the parser stopped and what the parser could have taken there, and,
+// when it logs facts, the relations that make a table check fail; the reasons are rendered from
+// that record and the failed line's kept bytes, so they never disagree with the report.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +12,8 @@
 #include <vector>
 
 #include "ordval/dico.h"
+#include "ordval/line_error.h"
 #include "ordval/ordval.h"
-#include "ordval/report.h"  // line_error
 
 namespace ordval {
 
@@ -33,6 +32,10 @@ std::string crlf_note(std::string_view input);
 // The reason printed when the input ended before the end line.
 std::string end_of_input_reason(std::string_view input);
 
+// The same reason with the note on CR LF line ends appended when there is one: the reason of a
+// fatal answer.
+std::string end_of_input_reason_with_note(std::string_view input);
+
 // The reason printed when standard input cannot be read, from the system's text for the error
 // (for example "Is a directory").
 std::string read_failure_reason(std::string_view system_text);
@@ -49,10 +52,11 @@ std::size_t bytes_of_lines(std::string_view text, std::size_t lines);
 
 // What became of each of the first `lines_read` lines of `text`, which the line loop has just
 // checked and which failed as `errors` says: the kind, and for a failed line its message,
-// column and reason. `ended`: the last of those lines was the end line.
+// column and reason, rendered from what the loop found (names from `names`, the run's pool).
+// `ended`: the last of those lines was the end line.
 std::vector<line_outcome> line_outcomes(std::string_view text,
                                         const std::vector<line_error>& errors,
-                                        std::size_t lines_read, bool ended);
+                                        std::size_t lines_read, bool ended, const name_pool& names);
 
 // The final table of `dico` as the report prints it: report order, without "=".
 std::vector<table_entry> table_of(const Dico& dico);

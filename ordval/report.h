@@ -11,14 +11,9 @@
 #include <vector>
 
 #include "ordval/dico.h"
+#include "ordval/line_error.h"
 
 namespace ordval {
-
-// A failed line: its number and its message as the report shows it, quotes included.
-struct line_error {
-  long long line_no;
-  std::string message;
-};
 
 // Where report output goes: a fixed buffer, handed to `flush` whenever it fills and at the end,
 // so that a report far larger than the table is never held whole.

@@ -9,6 +9,7 @@
 
 #include "ordval/lexer_prec.h"
 #include "ordval/parser_prec.h"
+#include "ordval/report.h"
 #include "ordval/settle_line.h"
 #include "ordval/version.h"
 
@@ -94,11 +95,17 @@ int write_all(int fd, std::string_view bytes) {
   return 0;
 }
 
-std::string check_table(const Dico& dico) {
+std::string problem_message(const Dico& dico, const table_problem& problem) {
+  if (problem.kind == line_kind::not_minimal) return std::string(minimality_message);
+  return std::string(cycle_message_prefix) + dico.names.text(problem.name) +
+         std::string(cycle_message_suffix);
+}
+
+table_problem check_table(const Dico& dico) {
   const name_id eq = dico.names.lookup("=");
   if (eq != name_pool::no_name)
     if (const prec_entry* e = dico.main_dict.find(eq); e && !e->empty())
-      return std::string(minimality_text);
+      return {line_kind::not_minimal, eq};
   // The table passed before the line, so the operators below themselves now are those that the
   // line put below themselves; the first of those in iteration order is the one named.
   bool found = false;
@@ -113,10 +120,10 @@ std::string check_table(const Dico& dico) {
     }
   }
   if (!found) return {};
-  return "Cycle with operator \\\"" + dico.names.text(first) + "\\\"";
+  return {line_kind::cycle, first};
 }
 
-checked_lines check_line(Dico& dico, line_reader& lines) {
+checked_lines check_line(Dico& dico, line_reader& lines, fact_log* facts) {
   std::vector<line_error> errors;
   std::string_view line;
   held_relations relations;
@@ -124,26 +131,34 @@ checked_lines check_line(Dico& dico, line_reader& lines) {
   // The first line read is line 0.
   for (long long line_no = 0;; ++line_no) {
     dico.snapshot();
-    if (!lines.next(line)) throw End_of_file{line_no};
+    if (!lines.next(line)) throw End_of_file{line_no, std::move(errors)};
     scan_buffer buf{line};
     relations.clear();
-    std::string message;
+    line_error e;
+    e.line_no = line_no;
     try {
       if (ePREC(dico.names, collect, buf)) return {std::move(errors), line_no + 1};
+      e.problem = settle_line(dico, relations.relations());
+      if (!e.problem) {
+        if (facts != nullptr) facts->add(relations.relations());
+        continue;
+      }
+      e.kind = e.problem.kind;
+      e.message = problem_message(dico, e.problem);
+      if (facts != nullptr) e.steps = facts->steps(relations.relations(), e.problem);
     } catch (const Prec_Lex_Error&) {
-      message = lexical_message;
-    } catch (const Parse_error&) {
-      message = syntax_message;
-    }
-    if (message.empty()) {
-      const std::string problem = settle_line(dico, relations.relations());
-      if (problem.empty()) continue;
-      message = "\"" + problem + "\"";
-    } else {
+      e.kind = line_kind::lexical_error;
+      e.message = lexical_message;
+      e.stop.token_offset = buf.pos;
+      relations.bind_names(dico);
+    } catch (const Parse_error& p) {
+      e.kind = line_kind::syntax_error;
+      e.message = syntax_message;
+      e.stop = p.stop;
       relations.bind_names(dico);
     }
     dico.rollback();
-    errors.push_back({line_no, std::move(message)});
+    errors.push_back(std::move(e));
   }
 }
 

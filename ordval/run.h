@@ -10,31 +10,38 @@
 #include <vector>
 
 #include "ordval/dico.h"
+#include "ordval/fact_log.h"
+#include "ordval/line_error.h"
 #include "ordval/line_reader.h"
 #include "ordval/ordval.h"
-#include "ordval/report.h"  // line_error
 
 namespace ordval {
 
 // run_fds of the public header, reading in_fd through `reader` (the read seam of line_reader.h).
 int run_fds(int in_fd, int out_fd, int err_fd, read_fn reader);
 
-// The text of the check that "=" is strictly minimal, without enclosing quotes.
-inline constexpr std::string_view minimality_text = "Operator \\\"=\\\" has to be strictly minimal";
-
-// The messages of lines that fail to lex or to parse, as the report shows them, quotes included.
+// The messages of the report, quotes included: a line that fails to lex, to parse, or to keep
+// "=" strictly minimal; and, around the operator's name, one that puts an operator below itself.
 inline constexpr std::string_view lexical_message = "\"Lexicographical error!\"";
 inline constexpr std::string_view syntax_message = "\"Syntactical error!\"";
+inline constexpr std::string_view minimality_message =
+    "\"Operator \\\"=\\\" has to be strictly minimal\"";
+inline constexpr std::string_view cycle_message_prefix = "\"Cycle with operator \\\"";
+inline constexpr std::string_view cycle_message_suffix = "\\\"\"";
 
-// Input ended before the end line, after `lines_read` lines of the signature.
+// The report's message for a line that failed the checks of the table.
+std::string problem_message(const Dico& dico, const table_problem& problem);
+
+// The line loop found the input ended before the end line, after `lines_read` lines of the
+// signature, of which `errors` failed.
 struct End_of_file {
   long long lines_read = 0;
+  std::vector<line_error> errors;
 };
 
-// Checks the table after a line that parsed: the empty text when it passes, otherwise the
-// message (without enclosing quotes) for "=" not being strictly minimal, which wins, or for
-// the first operator in iteration order that lies below itself.
-std::string check_table(const Dico& dico);
+// Checks the table after a line that parsed: nothing when it passes, otherwise "=" not being
+// strictly minimal, which wins, or the first operator in iteration order that lies below itself.
+table_problem check_table(const Dico& dico);
 
 // What the line loop leaves: one entry per failing line, in input order, and how many lines
 // it read, the end line included.
@@ -45,9 +52,10 @@ struct checked_lines {
 
 // The line loop: numbers, snapshots, parses and checks every line, rolling failing lines back,
 // until the end line; the lines after it are never parsed (though the reader may have read them
-// ahead). Throws End_of_file when the input ends
-// first, Sys_error on a read error.
-checked_lines check_line(Dico& dico, line_reader& lines);
+// ahead). With `facts`, it also logs the relations of every line kept and gives each line that
+// fails the checks of the table the steps that make it fail. Throws End_of_file when the input
+// ends first, Sys_error on a read error.
+checked_lines check_line(Dico& dico, line_reader& lines, fact_log* facts = nullptr);
 
 // The line printed on the fatal path for an uncaught failure, given as its name with its
 // argument text (already formatted, parentheses included) when it has one.

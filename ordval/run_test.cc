@@ -21,18 +21,25 @@ using test_support::scripted_read;
 using step = test_support::read_step;
 
 TEST(CheckTable, MinimalityWinsOverCycles) {
+  // The problem found, as the report's message, or "" when there is none.
+  const auto found = [](const Dico& dico) {
+    const table_problem p = check_table(dico);
+    return p ? problem_message(dico, p) : std::string();
+  };
   Dico dico;
-  EXPECT_EQ(check_table(dico), "");
+  EXPECT_EQ(found(dico), "");
   dico.snapshot();
   traiter_prec(dico, {"a"}, {"b"}, relation_symbol::above);
-  EXPECT_EQ(check_table(dico), "");
+  EXPECT_EQ(found(dico), "");
   dico.snapshot();
   traiter_prec(dico, {"b"}, {"a"}, relation_symbol::above);
-  EXPECT_EQ(check_table(dico), "Cycle with operator \\\"a\\\"");
+  EXPECT_EQ(check_table(dico).kind, line_kind::cycle);
+  EXPECT_EQ(found(dico), "\"Cycle with operator \\\"a\\\"\"");
   traiter_prec(dico, {"="}, {"c"}, relation_symbol::above);
-  EXPECT_EQ(check_table(dico), "Operator \\\"=\\\" has to be strictly minimal");
+  EXPECT_EQ(check_table(dico).kind, line_kind::not_minimal);
+  EXPECT_EQ(found(dico), "\"Operator \\\"=\\\" has to be strictly minimal\"");
   dico.rollback();
-  EXPECT_EQ(check_table(dico), "");
+  EXPECT_EQ(found(dico), "");
 }
 
 TEST(Check, ReportsAndRollsBack) {

@@ -11,14 +11,10 @@
 
 #include "ordval/doomed_line.h"
 #include "ordval/relations.h"
-#include "ordval/run.h"  // check_table, minimality_text
+#include "ordval/run.h"  // check_table
 
 namespace ordval {
 namespace {
-
-std::string cycle_text(const Dico& dico, name_id k) {
-  return "Cycle with operator \\\"" + dico.names.text(k) + "\\\"";
-}
 
 // Whether applying the facts would give "=" anything: being the upper name of a strict fact, or
 // equivalent to another name. Nothing else can reach it, since nothing lies below it before.
@@ -54,7 +50,7 @@ void apply_fact(Dico& dico, const line_fact& f) {
 // A line with equivalences. A short one is worked out on sets first: when it puts an operator
 // below itself, nothing of it is applied, and otherwise it is applied. A long one is applied up
 // to its first fact that puts an operator below itself, and the rest is worked out on sets.
-std::string settle_with_equivalences(Dico& dico, const std::vector<line_fact>& facts) {
+table_problem settle_with_equivalences(Dico& dico, const std::vector<line_fact>& facts) {
   std::vector<Dico::held_fact> held;
   if (facts.size() <= short_line) {
     for (const line_fact& f : facts) held.push_back({f.lower, f.upper, f.equivalence});
@@ -618,10 +614,11 @@ bool may_close_cycle(const Dico& dico, const std::vector<line_relation>& relatio
 }
 
 // Settles a line given as its facts.
-std::string settle_facts(Dico& dico, const std::vector<line_fact>& facts) {
+table_problem settle_facts(Dico& dico, const std::vector<line_fact>& facts) {
   if (touches_minimal(dico, facts)) {
+    const name_id eq = dico.names.lookup("=");
     bind_new_names(dico, facts);
-    return std::string(minimality_text);
+    return {line_kind::not_minimal, eq};
   }
   if (std::any_of(facts.begin(), facts.end(), [](const line_fact& f) { return f.equivalence; }))
     return settle_with_equivalences(dico, facts);
@@ -629,7 +626,7 @@ std::string settle_facts(Dico& dico, const std::vector<line_fact>& facts) {
   if (line.closes_cycle()) {
     const name_id first = line.first_on_cycle();
     bind_new_names(dico, facts);
-    return cycle_text(dico, first);
+    return {line_kind::cycle, first};
   }
   for (const line_fact& f : facts) apply_fact(dico, f);
   return check_table(dico);
@@ -637,7 +634,7 @@ std::string settle_facts(Dico& dico, const std::vector<line_fact>& facts) {
 
 }  // namespace
 
-std::string settle_line(Dico& dico, const std::vector<line_relation>& relations) {
+table_problem settle_line(Dico& dico, const std::vector<line_relation>& relations) {
   const name_id eq = dico.names.lookup("=");
   bool plain = true;
   for (const line_relation& r : relations) {

@@ -7,6 +7,7 @@
 
 #include "ordval/dico.h"
 #include "ordval/lexer_prec.h"  // relation_symbol
+#include "ordval/line_error.h"  // table_problem
 
 namespace ordval {
 
@@ -25,10 +26,10 @@ struct line_relation {
 };
 
 // Settles a line whose relations are `relations`, in the order the parser gave them, on a table
-// that passed the checks before it. Returns what the checks after the line give: the empty text
-// when the line passes, and the table then holds it; otherwise the text naming "=" or the operator
-// on a cycle, and the table only holds what rolling the line back needs (its new bindings, so
-// that it grows as applying the line would have grown it).
-std::string settle_line(Dico& dico, const std::vector<line_relation>& relations);
+// that passed the checks before it. Returns what the checks after the line find: nothing when the
+// line passes, and the table then holds it; otherwise "=" not strictly minimal or the operator on
+// a cycle that the report names, and the table only holds what rolling the line back needs (its
+// new bindings, so that it grows as applying the line would have grown it).
+table_problem settle_line(Dico& dico, const std::vector<line_relation>& relations);
 
 }  // namespace ordval
