@@ -249,6 +249,22 @@ void ordval_shapes() {
     for (int i = 1; i < 4000; ++i) t += " > a" + std::to_string(i);
     t += "]\n[]\n";
   });
+  // 20,000 lines of fresh pairs, one in 50 failing in turn to lex, to parse, and by closing a
+  // cycle: the diagnosis against the plain run.
+  write("ordval_two_percent_failing.in", [](std::string& t) {
+    for (int i = 0; i < 20000; ++i) {
+      const std::string n = std::to_string(i);
+      if (i % 50 != 7)
+        t += "[p" + n + " > q" + n + " r" + std::to_string(i % 1000) + "]\n";
+      else if (i % 3 == 0)
+        t += "[p" + n + " > q" + n + " ]]\n";
+      else if (i % 3 == 1)
+        t += "[q" + std::to_string(i - 7) + " > p" + std::to_string(i - 7) + "]\n";
+      else
+        t += "[p" + n + " # q" + n + "]\n";
+    }
+    t += "[]\n";
+  });
   // A million lines that each fail after changing a table with a class of 100: the table's
   // memory must stay what it was after the first lines.
   write("ordval_fail_million.in", [](std::string& t) {

@@ -109,6 +109,17 @@ set -- $(paired 5 3 "$ordval --format=json < $work/ordval_chain_down_2.in" \
   "$ordval < $work/ordval_chain_down_2.in")
 row "ordval --format=json vs text, chain of 4000" "$1" "$2" 1.5
 
+# Diagnosing the failed lines against the plain run, with 2% of 20,000 lines failing; and the
+# library's check as data against the check as text, on the same lines (Google Benchmark).
+failing=$work/ordval_two_percent_failing.in
+set -- $(paired 5 5 "$ordval --explain < $failing 2>/dev/null" "$ordval < $failing")
+row "ordval --explain vs plain, 2% of 20000 failing" "$1" "$2" 1.3
+"$bin/bench/ordval_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_format=csv 2>/dev/null > "$work/ordval_bench.csv"
+set -- $(awk -F, '/_median"?,/ { gsub(/"/, "", $1); t[$1] = $4 } END {
+  print t["BM_check_signature/20000_median"], t["BM_check/20000_median"] }' "$work/ordval_bench.csv")
+row "ordval check_signature vs check, 2% of 20000 failing" "$1" "$2" 1.3
+
 # The shapes whose report is large next to their input. A doubled shape may take at most 1.25
 # times the growth of its input plus output bytes, and its peak memory may be at most twice its
 # input plus output bytes, plus 64 MiB.

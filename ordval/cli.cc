@@ -148,7 +148,7 @@ class input_check {
     std::vector<line_outcome> outcomes;
     const bool json = o_.format == answer_format::json;
     if (json) {
-      outcomes = line_outcomes(rest, checked.errors, lines_read, true, dico.names);
+      outcomes = failed_line_outcomes(rest, checked.errors, dico.names);
       put_json_signature(name_, outcomes, kept_.line(), dico,
                          [&](std::string_view bytes) { out_.put(bytes); });
     } else {
@@ -158,7 +158,7 @@ class input_check {
     if (o_.explain) {
       // The answer goes out before the diagnosis is worked out.
       out_.flush();
-      if (!json) outcomes = line_outcomes(rest, checked.errors, lines_read, true, dico.names);
+      if (!json) outcomes = failed_line_outcomes(rest, checked.errors, dico.names);
       write_all(err_fd_, diagnostics(outcomes));
     }
     kept_.advance(bytes_of_lines(rest, lines_read), lines_read);
@@ -166,9 +166,10 @@ class input_check {
 
   std::string diagnostics(const std::vector<line_outcome>& lines) const {
     std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      if (!lines[i].reason.empty())
-        text += located(name_, kept_.line() + i, lines[i].column, "error", lines[i].reason);
+    for (const line_outcome& l : lines)
+      if (!l.reason.empty())
+        text += located(name_, kept_.line() + static_cast<std::size_t>(l.line_no), l.column,
+                        "error", l.reason);
     return text;
   }
 
@@ -179,8 +180,7 @@ class input_check {
     write_all(err_fd_, fatal);
     if (!o_.explain && o_.format == answer_format::text) return 2;
     const std::string_view rest = kept_.rest();
-    const std::vector<line_outcome> outcomes =
-        line_outcomes(rest, e.errors, static_cast<std::size_t>(e.lines_read), false, dico.names);
+    const std::vector<line_outcome> outcomes = failed_line_outcomes(rest, e.errors, dico.names);
     const text_position end = end_position(rest);
     const std::size_t line = kept_.line() + end.line - 1;
     if (o_.format == answer_format::json) {

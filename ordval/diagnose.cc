@@ -223,63 +223,100 @@ std::size_t bytes_of_lines(std::string_view text, std::size_t lines) {
   return at;
 }
 
+namespace {
+
+// The outcome of a failed line, whose text is `line`.
+line_outcome failed_outcome(std::string_view line, const line_error& e, const name_pool& names) {
+  line_outcome o;
+  o.line_no = e.line_no;
+  o.message = e.message;
+  o.kind = e.kind;
+  switch (e.kind) {
+    case line_kind::accepted:
+    case line_kind::end:
+      break;
+    case line_kind::lexical_error: {
+      const std::size_t bad = e.stop.token_offset;
+      o.column = bad + 1;
+      o.reason = bad < line.size() ? lexical_reason(static_cast<unsigned char>(line[bad]))
+                                   : "a byte begins no token";
+      break;
+    }
+    case line_kind::syntax_error:
+      o.column = e.stop.token_offset + 1;
+      o.reason = syntax_reason(line, e.stop);
+      break;
+    case line_kind::not_minimal:
+    case line_kind::cycle:
+      explain_table_failure(o, line, e, names);
+      break;
+  }
+  return o;
+}
+
+// Walks the lines of `text` as the run cut them, handing each its number and text, up to
+// `lines` lines or the end of the text.
+template <class Visit>
+void walk_lines(std::string_view text, std::size_t lines, Visit&& visit) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < lines && at < text.size(); ++i) {
+    const std::size_t lf = text.find('\n', at);
+    const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+    visit(i, text.substr(at, end - at), end == text.size());
+    at = lf == std::string_view::npos ? text.size() : lf + 1;
+  }
+}
+
+}  // namespace
+
 std::vector<line_outcome> line_outcomes(std::string_view text,
                                         const std::vector<line_error>& errors,
                                         std::size_t lines_read, bool ended,
                                         const name_pool& names) {
   std::vector<line_outcome> lines;
+  lines.reserve(lines_read);
   std::size_t next_error = 0;
-  std::size_t at = 0;
-  // The lines read, as the run cut them; only those that failed are looked at again.
-  while (lines.size() < lines_read && at < text.size()) {
-    const std::size_t lf = text.find('\n', at);
-    const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
-    const std::string_view line = text.substr(at, end - at);
-    at = lf == std::string_view::npos ? text.size() : lf + 1;
+  walk_lines(text, lines_read, [&](std::size_t i, std::string_view line, bool last_in_text) {
+    if (next_error < errors.size() && errors[next_error].line_no == static_cast<long long>(i)) {
+      lines.push_back(failed_outcome(line, errors[next_error++], names));
+      return;
+    }
     line_outcome& o = lines.emplace_back();
-    o.line_no = static_cast<long long>(lines.size() - 1);
-    if (next_error == errors.size() || errors[next_error].line_no != o.line_no) {
-      if (ended && (lines.size() == lines_read || at == text.size())) o.kind = line_kind::end;
-      continue;
-    }
-    const line_error& e = errors[next_error++];
-    o.message = e.message;
-    o.kind = e.kind;
-    switch (e.kind) {
-      case line_kind::accepted:
-      case line_kind::end:
-        break;
-      case line_kind::lexical_error: {
-        const std::size_t bad = e.stop.token_offset;
-        o.column = bad + 1;
-        o.reason = bad < line.size() ? lexical_reason(static_cast<unsigned char>(line[bad]))
-                                     : "a byte begins no token";
-        break;
-      }
-      case line_kind::syntax_error:
-        o.column = e.stop.token_offset + 1;
-        o.reason = syntax_reason(line, e.stop);
-        break;
-      case line_kind::not_minimal:
-      case line_kind::cycle:
-        explain_table_failure(o, line, e, names);
-        break;
-    }
-  }
+    o.line_no = static_cast<long long>(i);
+    if (ended && (i + 1 == lines_read || last_in_text)) o.kind = line_kind::end;
+  });
   return lines;
+}
+
+std::vector<line_outcome> failed_line_outcomes(std::string_view text,
+                                               const std::vector<line_error>& errors,
+                                               const name_pool& names) {
+  std::vector<line_outcome> failed;
+  if (errors.empty()) return failed;
+  const auto last = static_cast<std::size_t>(errors.back().line_no) + 1;
+  std::size_t next_error = 0;
+  walk_lines(text, last, [&](std::size_t i, std::string_view line, bool) {
+    if (next_error < errors.size() && errors[next_error].line_no == static_cast<long long>(i))
+      failed.push_back(failed_outcome(line, errors[next_error++], names));
+  });
+  return failed;
 }
 
 std::vector<table_entry> table_of(const Dico& dico) {
   std::vector<table_entry> table;
   // The table in the order the report prints it, without "=".
   const name_id eq = dico.names.lookup("=");
+  table.reserve(dico.main_dict.size());
+  const auto texts = [&](const std::vector<name_id>& ids) {
+    std::vector<std::string> out;
+    out.reserve(ids.size());
+    for (name_id n : ids) out.push_back(dico.names.text(n));
+    return out;
+  };
   dico.main_dict.iter([&](name_id name, const prec_entry& e) {
     if (name == eq) return;
-    table_entry t;
-    t.name = dico.names.text(name);
-    for (name_id n : equivalents(dico.lists, name, e)) t.equivalents.push_back(dico.names.text(n));
-    for (name_id n : dico.lists.to_vector(e.lower)) t.lower.push_back(dico.names.text(n));
-    table.push_back(std::move(t));
+    table.push_back({dico.names.text(name), texts(equivalents(dico.lists, name, e)),
+                     texts(dico.lists.to_vector(e.lower))});
   });
   return table;
 }

@@ -58,6 +58,12 @@ std::vector<line_outcome> line_outcomes(std::string_view text,
                                         const std::vector<line_error>& errors,
                                         std::size_t lines_read, bool ended, const name_pool& names);
 
+// line_outcomes() of the failed lines alone, in input order: what diagnostics and JSON answers
+// show, without an entry for every line that passed.
+std::vector<line_outcome> failed_line_outcomes(std::string_view text,
+                                               const std::vector<line_error>& errors,
+                                               const name_pool& names);
+
 // The final table of `dico` as the report prints it: report order, without "=".
 std::vector<table_entry> table_of(const Dico& dico);
 

@@ -1,14 +1,18 @@
 #include "ordval/fact_log.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <unordered_map>
 
 namespace ordval {
 
 void fact_log::add(name_id from, name_id to, char step) {
-  if (edges_.size() <= std::max(from, to)) edges_.resize(std::size_t{std::max(from, to)} + 1);
-  edges_[from].push_back({to, step});
-  log_.push_back(from);
+  if (lists_.size() <= std::max(from, to)) lists_.resize(std::size_t{std::max(from, to)} + 1);
+  const auto at = static_cast<std::uint32_t>(edges_.size());
+  edge_list& list = lists_[from];
+  edges_.push_back({to, none, list.last, step});
+  from_.push_back(from);
+  (list.last == none ? list.first : edges_[list.last].next) = at;
+  list.last = at;
 }
 
 void fact_log::add(const std::vector<line_relation>& relations) {
@@ -31,22 +35,22 @@ void fact_log::add(const std::vector<line_relation>& relations) {
 }
 
 std::vector<relation_step> fact_log::cycle_through(name_id start) const {
-  if (start >= edges_.size()) return {};
+  if (start >= lists_.size()) return {};
   // Breadth first over (operator, whether a '>' step was taken), to the operator itself after a
-  // '>' step: the shortest cycle.
-  const std::size_t n = edges_.size();
-  std::vector<std::pair<std::size_t, char>> parent(2 * n, {SIZE_MAX, 0});
-  std::vector<std::size_t> queue{2 * std::size_t{start}};
-  parent[2 * start] = {2 * start, 0};
+  // '>' step: the shortest cycle. The way back is kept for the nodes reached alone, so that a
+  // search costs what it visits, not the size of the graph.
+  const std::size_t from = 2 * std::size_t{start};
+  std::unordered_map<std::size_t, std::pair<std::size_t, char>> parent{{from, {from, 0}}};
+  std::vector<std::size_t> queue{from};
   for (std::size_t q = 0; q < queue.size(); ++q) {
     const std::size_t at = queue[q];
-    for (const auto& [to, step] : edges_[at / 2]) {
-      const std::size_t next = 2 * std::size_t{to} + (at % 2 == 1 || step == '>' ? 1 : 0);
-      if (parent[next].first != SIZE_MAX) continue;
-      parent[next] = {at, step};
-      if (next == 2 * std::size_t{start} + 1) {
+    for (std::uint32_t e = lists_[at / 2].first; e != none; e = edges_[e].next) {
+      const char step = edges_[e].step;
+      const std::size_t next = 2 * std::size_t{edges_[e].to} + (at % 2 == 1 || step == '>' ? 1 : 0);
+      if (!parent.try_emplace(next, at, step).second) continue;
+      if (next == from + 1) {
         std::vector<relation_step> steps;
-        for (std::size_t s = next; s != 2 * std::size_t{start}; s = parent[s].first)
+        for (std::size_t s = next; s != from; s = parent[s].first)
           steps.push_back({parent[s].second, static_cast<name_id>(s / 2)});
         steps.push_back({0, start});
         std::reverse(steps.begin(), steps.end());
@@ -60,21 +64,25 @@ std::vector<relation_step> fact_log::cycle_through(name_id start) const {
 
 std::vector<relation_step> fact_log::steps(const std::vector<line_relation>& relations,
                                            const table_problem& problem) {
-  const std::size_t mark = log_.size();
+  const std::size_t mark = edges_.size();
   add(relations);
   std::vector<relation_step> out;
   if (problem.kind == line_kind::cycle) {
     out = cycle_through(problem.name);
-  } else if (problem.kind == line_kind::not_minimal && problem.name < edges_.size()) {
-    for (const auto& [to, step] : edges_[problem.name])
-      if (to != problem.name) {
-        out = {{0, problem.name}, {step, to}};
+  } else if (problem.kind == line_kind::not_minimal && problem.name < lists_.size()) {
+    for (std::uint32_t e = lists_[problem.name].first; e != none; e = edges_[e].next)
+      if (edges_[e].to != problem.name) {
+        out = {{0, problem.name}, {edges_[e].step, edges_[e].to}};
         break;
       }
   }
-  while (log_.size() > mark) {
-    edges_[log_.back()].pop_back();
-    log_.pop_back();
+  // The line's edges are the newest, each the last of its list.
+  while (edges_.size() > mark) {
+    edge_list& list = lists_[from_.back()];
+    list.last = edges_.back().before;
+    (list.last == none ? list.first : edges_[list.last].next) = none;
+    edges_.pop_back();
+    from_.pop_back();
   }
   return out;
 }

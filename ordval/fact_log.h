@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -23,12 +24,26 @@ class fact_log {
                                    const table_problem& problem);
 
  private:
+  static constexpr std::uint32_t none = UINT32_MAX;
+  // An edge from the operator whose list holds it: '>' to `to` for "lies above `to`", '=' for
+  // "is equivalent to `to`". Each operator's edges form a list in the order added; `before` is
+  // the list's last edge when this one was added, so that the newest edges come off in turn.
+  struct edge {
+    name_id to;
+    std::uint32_t next = none;
+    std::uint32_t before = none;
+    char step;
+  };
+  struct edge_list {
+    std::uint32_t first = none, last = none;
+  };
+
   void add(name_id from, name_id to, char step);
   std::vector<relation_step> cycle_through(name_id start) const;
 
-  // edges_[x]: (y, '>') for "x lies above y", (y, '=') for "x is equivalent to y".
-  std::vector<std::vector<std::pair<name_id, char>>> edges_;
-  std::vector<name_id> log_;  // the source of every edge, in the order added
+  std::vector<edge_list> lists_;  // by operator
+  std::vector<edge> edges_;       // in the order added
+  std::vector<name_id> from_;     // the operator of each edge
 };
 
 }  // namespace ordval

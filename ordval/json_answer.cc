@@ -61,15 +61,14 @@ void append_failed(std::string& out, const std::vector<line_outcome>& lines,
   append_field(out, "failed");
   out += '[';
   bool first = true;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const line_outcome& l = lines[i];
+  for (const line_outcome& l : lines) {
     if (l.kind == line_kind::accepted || l.kind == line_kind::end) continue;
     if (!first) out += ',';
     first = false;
     out += '{';
     append_field(out, "line_no");
     out += std::to_string(l.line_no);
-    append_number_field(out, "line", static_cast<long long>(first_line + i));
+    append_number_field(out, "line", static_cast<long long>(first_line) + l.line_no);
     append_number_field(out, "column", static_cast<long long>(l.column));
     append_string_field(out, "kind", kind_name(l.kind));
     append_string_field(out, "message", l.message);
