@@ -337,7 +337,8 @@ signature_result check_signature(std::string_view input) {
       r.consumed = bytes_of_lines(input, lines_read);
     } catch (End_of_file& e) {
       r.kind = signature_kind::fatal;
-      r.fatal = "Fatal error: exception End_of_file";
+      r.fatal = fatal_line("End_of_file");
+      r.fatal.pop_back();  // without its line feed
       r.reason = end_of_input_reason_with_note(input);
       errors = std::move(e.errors);
       lines_read = static_cast<std::size_t>(e.lines_read);
@@ -348,7 +349,8 @@ signature_result check_signature(std::string_view input) {
   } catch (const std::bad_alloc&) {
     signature_result oom;
     oom.kind = signature_kind::fatal;
-    oom.fatal = "Fatal error: exception Out_of_memory";
+    oom.fatal = fatal_line("Out_of_memory");
+    oom.fatal.pop_back();
     oom.reason = "the check ran out of memory; give it more memory or check fewer declarations";
     return oom;
   }

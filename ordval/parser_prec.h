@@ -53,11 +53,4 @@ using relation_fn = std::function<void(
 // a token after the line's EOL.
 bool ePREC(name_pool& names, const relation_fn& apply, scan_buffer& buf);
 
-// Parses one line, pulling tokens from token_prec one at a time, and applies each relation to
-// dico.main_dict as soon as the element on its right is complete. Returns true for the end
-// line "[]" and false for a declaration. Throws Parse_error at the first token that cannot
-// continue a line, and lets Prec_Lex_Error through; relations applied before either stay
-// applied. Never asks for a token after the line's EOL.
-bool ePREC(Dico& dico, scan_buffer& buf);
-
 }  // namespace ordval

@@ -369,14 +369,4 @@ void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vecto
     }
 }
 
-void traiter_prec(Dico& dico, const std::vector<std::string>& left,
-                  const std::vector<std::string>& right, relation_symbol relation) {
-  auto ids = [&](const std::vector<std::string>& names) {
-    std::vector<name_id> v;
-    for (const std::string& n : names) v.push_back(dico.names.intern(n));
-    return v;
-  };
-  traiter_prec(dico, ids(left), ids(right), relation);
-}
-
 }  // namespace ordval

@@ -32,8 +32,4 @@ void add_prec_eq(Dico& dico, name_id x, name_id y);
 void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vector<name_id>& right,
                   relation_symbol relation);
 
-// The same with the names given as text, for callers that hold text; each is interned first.
-void traiter_prec(Dico& dico, const std::vector<std::string>& left,
-                  const std::vector<std::string>& right, relation_symbol relation);
-
 }  // namespace ordval

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "ordval/lexer_prec.h"
-#include "ordval/model.h"
 #include "ordval/parser_prec.h"
+#include "ordval/relations_testing.h"
+#include "tests/ordval_model/model.h"
 
 namespace ordval {
 namespace {
@@ -37,7 +38,7 @@ std::string apply(std::initializer_list<const char*> lines) {
   Dico dico;
   for (const char* line : lines) {
     scan_buffer buf{line};
-    ePREC(dico, buf);
+    parse_into(dico, buf);
   }
   std::string s;
   dico.main_dict.iter([&](name_id name, const prec_entry& e) {
@@ -172,7 +173,7 @@ TEST(TraiterPrec, AClassUnderAChainSharesItsGainWithTheChain) {
   Dico dico;
   for (const char* line : grow) {
     scan_buffer buf{line};
-    ePREC(dico, buf);
+    parse_into(dico, buf);
   }
   const name_list gain = dico.main_dict.find(dico.names.lookup("a2"))->lower;
   for (const char* above : {"a0", "a1"}) {

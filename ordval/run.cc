@@ -10,6 +10,7 @@
 #include "ordval/lexer_prec.h"
 #include "ordval/parser_prec.h"
 #include "ordval/report.h"
+#include "ordval/run_testing.h"
 #include "ordval/settle_line.h"
 #include "ordval/version.h"
 

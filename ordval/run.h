@@ -65,7 +65,4 @@ std::string fatal_line(std::string failure);
 // errno, or 0 when everything was written.
 int write_all(int fd, std::string_view bytes);
 
-// check() with a run that may hold at most `limits`: beyond them it ends as out of memory.
-outcome check(std::string_view input, const dico_limits& limits);
-
 }  // namespace ordval

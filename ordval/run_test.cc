@@ -9,7 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "ordval/relations.h"
+#include "ordval/relations_testing.h"
+#include "ordval/run_testing.h"
 #include "tests/support/descriptors.h"
 #include "tests/support/scripted_read.h"
 

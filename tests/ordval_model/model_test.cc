@@ -1,4 +1,4 @@
-#include "ordval/model.h"
+#include "tests/ordval_model/model.h"
 
 #include <gtest/gtest.h>
 
