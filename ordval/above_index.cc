@@ -17,13 +17,13 @@ bool above_index::below(name_id e, name_id k) const {
 void above_index::add(name_id k, name_id e) {
   if (above_.size() <= e) above_.resize(e + 1);
   entry& a = above_[e];
-  journal_.push_back({k, e});
+  if (journal_on_) journal_.push_back({k, e});
   if (k == e) self_below_.push_back(k);
   if (a.set && a.set->dense()) {
     a.set->insert(k);
     if (a.set && a.set->dense()) return;
     a.set->for_each([&](name_id n) { a.order.push_back(n); });
-    rebuilt_.push_back(e);
+    if (journal_on_) rebuilt_.push_back(e);
     return;
   }
   a.order.push_back(k);

@@ -39,11 +39,16 @@ class above_index {
   // The operators recorded below themselves since begin_journal(), in the order they became so.
   const std::vector<name_id>& self_below() const { return self_below_; }
 
+  // Starts recording afresh, and turns recording on.
   void begin_journal() {
     journal_.clear();
     self_below_.clear();
     rebuilt_.clear();
+    journal_on_ = true;
   }
+  // Stops recording until the next begin_journal(): a line known to pass is never undone, and a
+  // long one would otherwise record every pair it adds.
+  void stop_journal() { journal_on_ = false; }
   void undo_journal();
 
  private:
@@ -62,6 +67,7 @@ class above_index {
   };
   std::vector<entry> above_;
   std::vector<addition> journal_;  // every add, in order
+  bool journal_on_ = true;
   std::vector<name_id> self_below_;
   // The e whose bitmap turned back into a table since begin_journal(): their lists were rebuilt
   // from the set, out of the order of the journal.

@@ -58,6 +58,12 @@ struct Dico {
 
   // The snapshot before a line: what copying the table into the backup would do.
   void snapshot();
+  // Stops recording the current line's changes, for a line known to pass: it is never rolled
+  // back. The next snapshot records again.
+  void skip_rollback() {
+    main_dict.set_journal(false);
+    above.stop_journal();
+  }
   // Puts the table back as copying the backup into it would: the same bindings as at the
   // snapshot, in the order that copy produces.
   void rollback();

@@ -631,6 +631,7 @@ std::string settle_facts(Dico& dico, const std::vector<line_fact>& facts) {
     bind_new_names(dico, facts);
     return cycle_text(dico, first);
   }
+  dico.skip_rollback();
   for (const line_fact& f : facts) apply_fact(dico, f);
   return check_table(dico);
 }
@@ -647,6 +648,8 @@ std::string settle_line(Dico& dico, const std::vector<line_relation>& relations)
             std::find(upper.begin(), upper.end(), eq) == upper.end();
   }
   if (plain && !may_close_cycle(dico, relations)) {
+    // Nothing can come below itself and "=" gains nothing: the line passes.
+    dico.skip_rollback();
     for (const line_relation& r : relations) traiter_prec(dico, r.left, r.right, r.relation);
     return check_table(dico);
   }
