@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ordval/above_index.h"
+#include "ordval/big_alloc.h"
 #include "ordval/list_arena.h"
 #include "ordval/name_pool.h"
 #include "ordval/op_table.h"
@@ -42,7 +43,7 @@ struct Dico {
     prec_entry from;
     name_list gain = 0;
   };
-  std::vector<gain_of> gains;
+  big_vector<gain_of> gains;
 
   // A fact of a line held back rather than applied, from the first that puts operators below
   // themselves on: the line then fails whatever follows (settle_held_facts).

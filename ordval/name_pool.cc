@@ -27,7 +27,7 @@ std::size_t name_pool::find_slot(std::string_view name, std::uint32_t hash) cons
 }
 
 void name_pool::grow_index() {
-  std::vector<slot> old(index_.empty() ? 16 : 2 * index_.size(), slot{no_name, 0});
+  big_vector<slot> old(index_.empty() ? 16 : 2 * index_.size(), slot{no_name, 0});
   old.swap(index_);
   // Every text is distinct, so each goes to the first free slot from its hash's.
   const std::size_t mask = index_.size() - 1;

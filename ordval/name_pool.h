@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ordval/big_alloc.h"
+
 namespace ordval {
 
 using name_id = std::uint32_t;
@@ -55,8 +57,8 @@ class name_pool {
   void grow_index();
 
   std::deque<std::string> texts_;
-  std::vector<std::uint32_t> hashes_;
-  std::vector<slot> index_;  // size a power of two, at most half full
+  big_vector<std::uint32_t> hashes_;
+  big_vector<slot> index_;  // size a power of two, at most half full
   std::size_t max_names_;
 };
 
