@@ -11,16 +11,16 @@ void list_arena::grow() {
   if (size_ >= max_nodes_) throw std::bad_alloc();
   if (size_ >= allocated_) {
     if (blocks_.empty()) {
-      blocks_.push_back(std::make_unique_for_overwrite<node[]>(first_nodes));
+      blocks_.push_back(new_block(first_nodes));
       blocks_[0][0] = {concat_mark, 0};
       allocated_ = first_nodes;
     } else if (allocated_ < block_nodes) {
-      auto bigger = std::make_unique_for_overwrite<node[]>(2 * allocated_);
+      node_block bigger = new_block(2 * allocated_);
       std::copy_n(blocks_[0].get(), allocated_, bigger.get());
       blocks_[0] = std::move(bigger);
       allocated_ *= 2;
     } else {
-      blocks_.push_back(std::make_unique_for_overwrite<node[]>(block_nodes));
+      blocks_.push_back(new_block(block_nodes));
       allocated_ += block_nodes;
     }
   }
