@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ordval/big_alloc.h"
 #include "ordval/table_walk.h"
 
 namespace ordval {
@@ -23,11 +24,12 @@ class report_writer {
     starts_.reserve(dico.names.size() + 1);
     for (std::size_t n = 0; n < dico.names.size(); ++n) {
       starts_.push_back(static_cast<std::uint32_t>(texts_.size()));
-      texts_ += ' ';
-      texts_ += dico.names.text(n);
+      texts_.push_back(' ');
+      const std::string& text = dico.names.text(n);
+      texts_.insert(texts_.end(), text.begin(), text.end());
     }
     starts_.push_back(static_cast<std::uint32_t>(texts_.size()));
-    texts_.append(report_out::padded_most, ' ');
+    texts_.insert(texts_.end(), report_out::padded_most, ' ');
   }
   void binding(name_id name) {
     out_.put(" {");
@@ -51,8 +53,8 @@ class report_writer {
 
   const Dico& dico_;
   report_out& out_;
-  std::string texts_;
-  std::vector<std::uint32_t> starts_;
+  big_vector<char> texts_;
+  big_vector<std::uint32_t> starts_;
 };
 
 }  // namespace
