@@ -44,6 +44,15 @@ struct Dico {
     name_list gain = 0;
   };
   big_vector<gain_of> gains;
+  // Room that facts reuse from one to the next, so that applying a fact allocates nothing for
+  // it: the names a fact gives (with whether some operator had each below it), and the names an
+  // operator gains.
+  struct gain_room {
+    std::vector<name_id> names;
+    std::vector<char> placed;
+  };
+  gain_room gain_names, lower_names;
+  std::vector<name_id> fresh_names;
 
   // A fact of a line held back rather than applied, from the first that puts operators below
   // themselves on: the line then fails whatever follows (settle_held_facts).

@@ -81,10 +81,16 @@ name_list list_arena::prepend(const std::vector<name_id>& names, name_list tail)
 }
 
 std::vector<name_id> list_arena::to_vector(name_list l) const {
+  std::vector<name_id> v;
+  to_vector(l, v);
+  return v;
+}
+
+void list_arena::to_vector(name_list l, std::vector<name_id>& v) const {
   // The rests of the concat nodes entered, the next one last. Not a list_cursor: the gain of
   // every fact is read here, and most gains are a name or two.
-  std::vector<name_id> v;
-  if (l == 0) return v;
+  v.clear();
+  if (l == 0) return;
   std::vector<name_list> rests;
   for (;;) {
     for (node n = at(l); n.head != concat_mark; n = at(l)) {
@@ -95,7 +101,7 @@ std::vector<name_id> list_arena::to_vector(name_list l) const {
       rests.push_back(rest(l));
       l = block(l);
     } else if (rests.empty()) {
-      return v;
+      return;
     } else {
       l = rests.back();
       rests.pop_back();

@@ -73,6 +73,8 @@ class list_arena {
   name_list prepend(const std::vector<name_id>& names, name_list tail);
   // The names of `l`, first to last.
   std::vector<name_id> to_vector(name_list l) const;
+  // Sets `out` to the names of `l`, first to last, reusing its memory.
+  void to_vector(name_list l, std::vector<name_id>& out) const;
 
   // The number of nodes made so far, the empty list included.
   std::size_t size() const { return size_; }

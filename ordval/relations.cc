@@ -29,8 +29,11 @@ name_list with_class(Dico& dico, name_id k, const prec_entry& e) {
 // name.
 class gain_set {
  public:
-  gain_set(const Dico& dico, name_list list) : list_(list), names_(dico.lists.to_vector(list)) {
-    placed_.reserve(names_.size());
+  // Made in `room`, which it holds until it goes.
+  gain_set(const Dico& dico, name_list list, Dico::gain_room& room)
+      : list_(list), names_(room.names), placed_(room.placed) {
+    dico.lists.to_vector(list, names_);
+    placed_.clear();
     for (name_id n : names_) placed_.push_back(dico.above.has_above(n));
   }
   // The names as a list and in order.
@@ -60,8 +63,8 @@ class gain_set {
 
  private:
   name_list list_;
-  std::vector<name_id> names_;
-  std::vector<bool> placed_;
+  std::vector<name_id>& names_;
+  std::vector<char>& placed_;
 };
 
 // Membership in a gain: a scan of its names when they are few, as most gains are, else a set.
@@ -285,7 +288,7 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
     // With nothing below x, the gain is x and its class, which holds each name once.
     cached = {ex, ex.lower == 0 ? with_class(dico, x, ex)
                                 : my_union(dico, with_class(dico, x, ex), ex.lower)};
-  const gain_set gain(dico, cached.gain);
+  const gain_set gain(dico, cached.gain, dico.gain_names);
   const gain_members in_gain(gain.names());
 
   // The operators a visit of the table would rebind: those equivalent to y or above it.
@@ -307,7 +310,7 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
       return prec_entry{e.class_members, u.list};
     });
   }
-  std::vector<name_id> fresh;
+  std::vector<name_id>& fresh = dico.fresh_names;
   const name_list low_y = union_lower(dico, y, ey.lower, gain, in_gain, blocks, fresh);
   index_lower(dico, y, fresh);
   dico.main_dict.add(y, {ey.class_members, low_y});
@@ -332,14 +335,14 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   dico.above.append_above(y, targets);
   std::erase_if(targets, [&](name_id k) { return k == x || k == y; });
 
-  const gain_set lower(dico, joint_lower);
+  const gain_set lower(dico, joint_lower, dico.lower_names);
   // The gain of the operators above: only built when some operator lies above x or y, since a
   // class made of names nobody is above needs none.
   std::optional<gain_set> gain;
   std::optional<gain_members> in_gain;
   if (std::any_of(targets.begin(), targets.end(),
                   [&](name_id k) { return !in_class.contains(k); })) {
-    gain.emplace(dico, my_union(dico, joint_lower, cls));
+    gain.emplace(dico, my_union(dico, joint_lower, cls), dico.gain_names);
     in_gain.emplace(gain->names());
   }
 
