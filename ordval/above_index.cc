@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 namespace ordval {
 
@@ -17,13 +18,13 @@ bool above_index::below(name_id e, name_id k) const {
 void above_index::add(name_id k, name_id e) {
   if (above_.size() <= e) above_.resize(e + 1);
   entry& a = above_[e];
-  journal_.push_back({k, e});
+  if (journal_on_) journal_.push_back({k, e});
   if (k == e) self_below_.push_back(k);
   if (a.set && a.set->dense()) {
     a.set->insert(k);
     if (a.set && a.set->dense()) return;
     a.set->for_each([&](name_id n) { a.order.push_back(n); });
-    rebuilt_.push_back(e);
+    if (journal_on_) rebuilt_.push_back(e);
     return;
   }
   a.order.push_back(k);
@@ -33,7 +34,17 @@ void above_index::add(name_id k, name_id e) {
     if (!a.set) a.set = std::make_unique<name_set>();
     for (name_id n : a.order) a.set->insert(n);
   }
-  if (a.set && a.set->dense()) std::vector<name_id>().swap(a.order);
+  if (a.set && a.set->dense()) a.order.release();
+}
+
+void above_index::id_list::grow() {
+  if (capacity_ > 0x7FFFFFFF) throw std::bad_alloc();
+  const std::uint32_t bigger = 2 * capacity_;
+  auto* p = new name_id[bigger];
+  std::copy(begin(), end(), p);
+  if (capacity_ > local_most) delete[] u_.heap;
+  u_.heap = p;
+  capacity_ = bigger;
 }
 
 void above_index::append_above(name_id e, std::vector<name_id>& out) const {

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "ordval/big_alloc.h"
 #include "ordval/name_pool.h"
 #include "ordval/name_set.h"
 
@@ -39,11 +41,16 @@ class above_index {
   // The operators recorded below themselves since begin_journal(), in the order they became so.
   const std::vector<name_id>& self_below() const { return self_below_; }
 
+  // Starts recording afresh, and turns recording on.
   void begin_journal() {
     journal_.clear();
     self_below_.clear();
     rebuilt_.clear();
+    journal_on_ = true;
   }
+  // Stops recording until the next begin_journal(): a line known to pass is never undone, and a
+  // long one would otherwise record every pair it adds.
+  void stop_journal() { journal_on_ = false; }
   void undo_journal();
 
  private:
@@ -52,16 +59,68 @@ class above_index {
   // order added, so that undo pops them from its back; a set dense enough to be a bitmap lists
   // its members itself, and the list is dropped.
   static constexpr std::size_t scan_limit = 16;
+  // The list of one entry: most operators have one or two above them, so up to two names are
+  // held in place and only a longer list takes memory of its own.
+  class id_list {
+   public:
+    id_list() = default;
+    id_list(id_list&& o) noexcept : size_(o.size_), capacity_(o.capacity_), u_(o.u_) {
+      o.size_ = 0;
+      o.capacity_ = local_most;
+    }
+    id_list& operator=(id_list&& o) noexcept {
+      if (this != &o) {
+        release();
+        size_ = o.size_;
+        capacity_ = o.capacity_;
+        u_ = o.u_;
+        o.size_ = 0;
+        o.capacity_ = local_most;
+      }
+      return *this;
+    }
+    ~id_list() { release(); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const name_id* begin() const { return data(); }
+    const name_id* end() const { return data() + size_; }
+    void push_back(name_id n) {
+      if (size_ == capacity_) grow();
+      data()[size_++] = n;
+    }
+    void pop_back() { --size_; }
+    void clear() { size_ = 0; }
+    // Empties the list and gives its memory back.
+    void release() {
+      if (capacity_ > local_most) delete[] u_.heap;
+      size_ = 0;
+      capacity_ = local_most;
+    }
+
+   private:
+    static constexpr std::uint32_t local_most = 2;
+    name_id* data() { return capacity_ > local_most ? u_.heap : u_.local; }
+    const name_id* data() const { return capacity_ > local_most ? u_.heap : u_.local; }
+    void grow();
+
+    std::uint32_t size_ = 0, capacity_ = local_most;
+    union {
+      name_id local[local_most];
+      name_id* heap;
+    } u_{};
+  };
   // Most operators have few above them: their sets, made past scan_limit, live apart.
   struct entry {
-    std::vector<name_id> order;
+    id_list order;
     std::unique_ptr<name_set> set;
   };
   struct addition {
     name_id k, e;
   };
-  std::vector<entry> above_;
-  std::vector<addition> journal_;  // every add, in order
+  big_vector<entry> above_;
+  big_vector<addition> journal_;  // every add, in order
+  bool journal_on_ = true;
   std::vector<name_id> self_below_;
   // The e whose bitmap turned back into a table since begin_journal(): their lists were rebuilt
   // from the set, out of the order of the journal.

@@ -44,6 +44,7 @@ void Dico::reclaim_lists() {
 }
 
 void Dico::snapshot() {
+  main_dict.set_journal(true);
   main_dict.begin_journal();
   above.begin_journal();
   buckets_before_ = main_dict.bucket_count();

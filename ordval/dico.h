@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ordval/above_index.h"
+#include "ordval/big_alloc.h"
 #include "ordval/list_arena.h"
 #include "ordval/name_pool.h"
 #include "ordval/op_table.h"
@@ -42,7 +43,16 @@ struct Dico {
     prec_entry from;
     name_list gain = 0;
   };
-  std::vector<gain_of> gains;
+  big_vector<gain_of> gains;
+  // Room that facts reuse from one to the next, so that applying a fact allocates nothing for
+  // it: the names a fact gives (with whether some operator had each below it), and the names an
+  // operator gains.
+  struct gain_room {
+    std::vector<name_id> names;
+    std::vector<char> placed;
+  };
+  gain_room gain_names, lower_names;
+  std::vector<name_id> fresh_names;
 
   // A fact of a line held back rather than applied, from the first that puts operators below
   // themselves on: the line then fails whatever follows (settle_held_facts).
@@ -58,6 +68,12 @@ struct Dico {
 
   // The snapshot before a line: what copying the table into the backup would do.
   void snapshot();
+  // Stops recording the current line's changes, for a line known to pass: it is never rolled
+  // back. The next snapshot records again.
+  void skip_rollback() {
+    main_dict.set_journal(false);
+    above.stop_journal();
+  }
   // Puts the table back as copying the backup into it would: the same bindings as at the
   // snapshot, in the order that copy produces.
   void rollback();

@@ -11,16 +11,16 @@ void list_arena::grow() {
   if (size_ >= max_nodes_) throw std::bad_alloc();
   if (size_ >= allocated_) {
     if (blocks_.empty()) {
-      blocks_.push_back(std::make_unique_for_overwrite<node[]>(first_nodes));
+      blocks_.push_back(new_block(first_nodes));
       blocks_[0][0] = {concat_mark, 0};
       allocated_ = first_nodes;
     } else if (allocated_ < block_nodes) {
-      auto bigger = std::make_unique_for_overwrite<node[]>(2 * allocated_);
+      node_block bigger = new_block(2 * allocated_);
       std::copy_n(blocks_[0].get(), allocated_, bigger.get());
       blocks_[0] = std::move(bigger);
       allocated_ *= 2;
     } else {
-      blocks_.push_back(std::make_unique_for_overwrite<node[]>(block_nodes));
+      blocks_.push_back(new_block(block_nodes));
       allocated_ += block_nodes;
     }
   }
@@ -81,10 +81,16 @@ name_list list_arena::prepend(const std::vector<name_id>& names, name_list tail)
 }
 
 std::vector<name_id> list_arena::to_vector(name_list l) const {
+  std::vector<name_id> v;
+  to_vector(l, v);
+  return v;
+}
+
+void list_arena::to_vector(name_list l, std::vector<name_id>& v) const {
   // The rests of the concat nodes entered, the next one last. Not a list_cursor: the gain of
   // every fact is read here, and most gains are a name or two.
-  std::vector<name_id> v;
-  if (l == 0) return v;
+  v.clear();
+  if (l == 0) return;
   std::vector<name_list> rests;
   for (;;) {
     for (node n = at(l); n.head != concat_mark; n = at(l)) {
@@ -95,7 +101,7 @@ std::vector<name_id> list_arena::to_vector(name_list l) const {
       rests.push_back(rest(l));
       l = block(l);
     } else if (rests.empty()) {
-      return v;
+      return;
     } else {
       l = rests.back();
       rests.pop_back();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ordval/big_alloc.h"
 #include "ordval/name_pool.h"
 
 namespace ordval {
@@ -72,6 +73,8 @@ class list_arena {
   name_list prepend(const std::vector<name_id>& names, name_list tail);
   // The names of `l`, first to last.
   std::vector<name_id> to_vector(name_list l) const;
+  // Sets `out` to the names of `l`, first to last, reusing its memory.
+  void to_vector(name_list l, std::vector<name_id>& out) const;
 
   // The number of nodes made so far, the empty list included.
   std::size_t size() const { return size_; }
@@ -111,14 +114,25 @@ class list_arena {
   // Nodes live in fixed blocks, so that growth never copies the nodes already made (a run can
   // make hundreds of millions) nor needs the old and new storage at once. Only the first block
   // starts small and doubles until it has the full size: the parser makes an arena for every
-  // line, and most lines hold a few names.
-  static constexpr std::size_t block_bits = 16;
+  // line, and most lines hold a few names. A full block fills a huge page: walking a long list
+  // steps across the whole arena, and small pages would miss the TLB at nearly every step.
+  static constexpr std::size_t block_bits = 18;
   static constexpr std::size_t block_nodes = std::size_t{1} << block_bits;
   static constexpr std::size_t first_nodes = 16;
   const node& at(name_list l) const { return blocks_[l >> block_bits][l & (block_nodes - 1)]; }
   void grow();
 
-  std::vector<std::unique_ptr<node[]>> blocks_;
+  // Gives back a block of `nodes` nodes.
+  struct block_free {
+    std::size_t nodes = 0;
+    void operator()(node* p) const noexcept { big_allocator<node>().deallocate(p, nodes); }
+  };
+  using node_block = std::unique_ptr<node[], block_free>;
+  // A block of `nodes` nodes, left unset.
+  static node_block new_block(std::size_t nodes) {
+    return node_block(big_allocator<node>().allocate(nodes), block_free{nodes});
+  }
+  std::vector<node_block> blocks_;
   // Node 0, the empty list, reads as a concat node, so that a walk along a run of cons nodes
   // needs one test per node to find where the run ends, at a concat node or at the end.
   std::size_t size_ = 1;

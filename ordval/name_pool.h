@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ordval/big_alloc.h"
+
 namespace ordval {
 
 using name_id = std::uint32_t;
@@ -42,18 +44,21 @@ class name_pool {
 
  private:
   // One slot of the open-addressing index from texts to ids: the id, or no_name when free, and the
-  // high half of the text's index hash, which settles most mismatches without touching the text.
+  // text's index hash, which picks the slot, settles most mismatches without touching the text,
+  // and lets the index grow without reading or hashing any text again.
   struct slot {
     name_id id;
-    std::uint32_t tag;
+    std::uint32_t hash;
   };
+  // The index hash of a text: std::hash folded to 32 bits.
+  static std::uint32_t index_hash(std::string_view name);
   // The slot that holds `name`, or the free slot where it belongs.
-  std::size_t find_slot(std::string_view name, std::uint64_t index_hash) const;
+  std::size_t find_slot(std::string_view name, std::uint32_t hash) const;
   void grow_index();
 
   std::deque<std::string> texts_;
-  std::vector<std::uint32_t> hashes_;
-  std::vector<slot> index_;  // size a power of two, at most half full
+  big_vector<std::uint32_t> hashes_;
+  big_vector<slot> index_;  // size a power of two, at most half full
   std::size_t max_names_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <new>
+#include <string>
 
 namespace ordval {
 namespace {
@@ -31,6 +32,22 @@ TEST(NamePool, RefusesNamesBeyondItsLimit) {
   EXPECT_EQ(names.intern("a"), 0u);
   EXPECT_THROW(names.intern("c"), std::bad_alloc);
   EXPECT_EQ(names.lookup("c"), name_pool::no_name);
+}
+
+// The index grows many times over; every name keeps its id, and texts never interned stay
+// unknown, whichever slots their hashes pick.
+TEST(NamePool, FindsEveryNameAfterTheIndexGrows) {
+  name_pool names;
+  constexpr name_id count = 100000;
+  for (name_id i = 0; i < count; ++i) ASSERT_EQ(names.intern("n" + std::to_string(i)), i);
+  for (name_id i = 0; i < count; ++i) {
+    ASSERT_EQ(names.lookup("n" + std::to_string(i)), i);
+    ASSERT_EQ(names.intern("n" + std::to_string(i)), i);
+    ASSERT_EQ(names.text(i), "n" + std::to_string(i));
+  }
+  for (name_id i = 0; i < 1000; ++i)
+    ASSERT_EQ(names.lookup("m" + std::to_string(i)), name_pool::no_name);
+  EXPECT_EQ(names.size(), count);
 }
 
 }  // namespace

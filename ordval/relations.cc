@@ -29,8 +29,11 @@ name_list with_class(Dico& dico, name_id k, const prec_entry& e) {
 // name.
 class gain_set {
  public:
-  gain_set(const Dico& dico, name_list list) : list_(list), names_(dico.lists.to_vector(list)) {
-    placed_.reserve(names_.size());
+  // Made in `room`, which it holds until it goes.
+  gain_set(const Dico& dico, name_list list, Dico::gain_room& room)
+      : list_(list), names_(room.names), placed_(room.placed) {
+    dico.lists.to_vector(list, names_);
+    placed_.clear();
     for (name_id n : names_) placed_.push_back(dico.above.has_above(n));
   }
   // The names as a list and in order.
@@ -60,8 +63,26 @@ class gain_set {
 
  private:
   name_list list_;
-  std::vector<name_id> names_;
-  std::vector<bool> placed_;
+  std::vector<name_id>& names_;
+  std::vector<char>& placed_;
+};
+
+// Membership in a gain: a scan of its names when they are few, as most gains are, else a set.
+class gain_members {
+ public:
+  explicit gain_members(const std::vector<name_id>& names) : names_(names) {
+    if (names.size() > scan_most)
+      for (name_id g : names) set_.insert(g);
+  }
+  bool contains(name_id n) const {
+    if (names_.size() > scan_most) return set_.contains(n);
+    return std::find(names_.begin(), names_.end(), n) != names_.end();
+  }
+
+ private:
+  static constexpr std::size_t scan_most = 8;
+  const std::vector<name_id>& names_;
+  name_set set_;
 };
 
 // For the lower lists of one operation that are concat(B, R): whether the gain holds every name
@@ -72,7 +93,7 @@ class block_check {
   // The positions in the gain of its names that `block` lacks, in order, or nullptr when
   // `block` holds a name outside the gain.
   const std::vector<std::uint32_t>* missing(const Dico& dico, name_list block, const gain_set& gain,
-                                            const name_set& in_gain) {
+                                            const gain_members& in_gain) {
     if (!known_) known_ = std::make_unique<known>();
     const auto [it, added] = known_->index.try_emplace(block, known_->results.size());
     std::vector<std::optional<std::vector<std::uint32_t>>>& results = known_->results;
@@ -108,7 +129,8 @@ constexpr std::size_t copied_gain_most = 3;
 // had none of the gain, its list is shared whole behind the gain, and with nothing below it k
 // takes the gain's own list; otherwise only the part after the last one dropped is shared.
 name_list union_lower(Dico& dico, name_id k, name_list low, const gain_set& gain_names,
-                      const name_set& in_gain, block_check& blocks, std::vector<name_id>& fresh) {
+                      const gain_members& in_gain, block_check& blocks,
+                      std::vector<name_id>& fresh) {
   const std::vector<name_id>& gain = gain_names.names();
   const bool joined = gain.size() > copied_gain_most;
   // When low is concat(B, R) with B within the gain, k gains the rest of the gain unless it has
@@ -263,10 +285,11 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
   Dico::gain_of& cached = dico.gains[x];
   if (cached.gain == 0 || cached.from.class_members != ex.class_members ||
       cached.from.lower != ex.lower)
-    cached = {ex, my_union(dico, with_class(dico, x, ex), ex.lower)};
-  const gain_set gain(dico, cached.gain);
-  name_set in_gain;
-  for (name_id g : gain.names()) in_gain.insert(g);
+    // With nothing below x, the gain is x and its class, which holds each name once.
+    cached = {ex, ex.lower == 0 ? with_class(dico, x, ex)
+                                : my_union(dico, with_class(dico, x, ex), ex.lower)};
+  const gain_set gain(dico, cached.gain, dico.gain_names);
+  const gain_members in_gain(gain.names());
 
   // The operators a visit of the table would rebind: those equivalent to y or above it.
   std::vector<name_id> targets;
@@ -287,7 +310,7 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
       return prec_entry{e.class_members, u.list};
     });
   }
-  std::vector<name_id> fresh;
+  std::vector<name_id>& fresh = dico.fresh_names;
   const name_list low_y = union_lower(dico, y, ey.lower, gain, in_gain, blocks, fresh);
   index_lower(dico, y, fresh);
   dico.main_dict.add(y, {ey.class_members, low_y});
@@ -312,15 +335,15 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
   dico.above.append_above(y, targets);
   std::erase_if(targets, [&](name_id k) { return k == x || k == y; });
 
-  const gain_set lower(dico, joint_lower);
+  const gain_set lower(dico, joint_lower, dico.lower_names);
   // The gain of the operators above: only built when some operator lies above x or y, since a
   // class made of names nobody is above needs none.
   std::optional<gain_set> gain;
-  name_set in_gain;
+  std::optional<gain_members> in_gain;
   if (std::any_of(targets.begin(), targets.end(),
                   [&](name_id k) { return !in_class.contains(k); })) {
-    gain.emplace(dico, my_union(dico, joint_lower, cls));
-    for (name_id g : gain->names()) in_gain.insert(g);
+    gain.emplace(dico, my_union(dico, joint_lower, cls), dico.gain_names);
+    in_gain.emplace(gain->names());
   }
 
   lower_memo memo(targets.size()), class_memo(targets.size());
@@ -336,7 +359,7 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
       return merged;
     }
     const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
-      return union_lower(dico, k, e.lower, *gain, in_gain, blocks, fresh);
+      return union_lower(dico, k, e.lower, *gain, *in_gain, blocks, fresh);
     });
     index_lower(dico, k, memo.fresh(u));
     return prec_entry{e.class_members, u.list};

@@ -31,6 +31,17 @@ class report_out {
     std::memcpy(buf_ + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
+  // put() for bytes that are followed by at least padded_most - n more readable bytes: short ones
+  // are copied in one fixed-size move, the bytes after them overwritten by what comes next.
+  static constexpr std::size_t padded_most = 32;
+  void put_padded(const char* bytes, std::size_t n) {
+    if (n <= padded_most && sizeof buf_ - used_ >= padded_most) {
+      std::memcpy(buf_ + used_, bytes, padded_most);
+      used_ += n;
+      return;
+    }
+    put({bytes, n});
+  }
   // Hands on everything put so far.
   void drain() {
     if (used_ > 0) flush_({buf_, used_});

@@ -1,6 +1,8 @@
 #include "ordval/settle_line.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -582,6 +584,40 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
 // upper names is at or below one of its lower names as the table stands. Tells most lines apart
 // without making their facts, which a wide relation has the square of.
 bool may_close_cycle(const Dico& dico, const std::vector<line_relation>& relations) {
+  // Most lines name a few operators: their names are kept in arrays and searched in place, with
+  // no allocation.
+  constexpr std::size_t few_names = 16;
+  std::size_t count = 0;
+  for (const line_relation& r : relations) count += r.left.size() + r.right.size();
+  if (count <= few_names) {
+    std::array<name_id, few_names> lower_few, upper_few;
+    std::array<name_list, few_names> classes_few;
+    std::size_t nl = 0, nu = 0, nc = 0;
+    for (const line_relation& r : relations) {
+      const bool below = r.relation == relation_symbol::below;
+      for (name_id n : below ? r.left : r.right) {
+        lower_few[nl++] = n;
+        if (const name_list cls = dico.main_dict.entry(n).class_members; cls != 0)
+          classes_few[nc++] = cls;
+      }
+      for (name_id n : below ? r.right : r.left) upper_few[nu++] = n;
+    }
+    const auto holds = [](const auto& a, std::size_t n, auto v) {
+      return std::find(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), v) !=
+             a.begin() + static_cast<std::ptrdiff_t>(n);
+    };
+    for (std::size_t i = 0; i < nu; ++i) {
+      const name_id y = upper_few[i];
+      if (holds(lower_few, nl, y)) return true;
+      if (const name_list cls = dico.main_dict.entry(y).class_members;
+          cls != 0 && holds(classes_few, nc, cls))
+        return true;
+      if (!dico.above.has_above(y)) continue;
+      for (std::size_t j = 0; j < nl; ++j)
+        if (dico.above.below(y, lower_few[j])) return true;
+    }
+    return false;
+  }
   std::unordered_set<name_id> lower, upper;
   std::unordered_set<name_list> lower_classes;
   for (const line_relation& r : relations) {
@@ -628,6 +664,7 @@ table_problem settle_facts(Dico& dico, const std::vector<line_fact>& facts) {
     bind_new_names(dico, facts);
     return {line_kind::cycle, first};
   }
+  dico.skip_rollback();
   for (const line_fact& f : facts) apply_fact(dico, f);
   return check_table(dico);
 }
@@ -644,6 +681,8 @@ table_problem settle_line(Dico& dico, const std::vector<line_relation>& relation
             std::find(upper.begin(), upper.end(), eq) == upper.end();
   }
   if (plain && !may_close_cycle(dico, relations)) {
+    // Nothing can come below itself and "=" gains nothing: the line passes.
+    dico.skip_rollback();
     for (const line_relation& r : relations) traiter_prec(dico, r.left, r.right, r.relation);
     return check_table(dico);
   }

@@ -29,7 +29,8 @@ struct line_relation {
 // that passed the checks before it. Returns what the checks after the line find: nothing when the
 // line passes, and the table then holds it; otherwise "=" not strictly minimal or the operator on
 // a cycle that the report names, and the table only holds what rolling the line back needs (its
-// new bindings, so that it grows as applying the line would have grown it).
+// new bindings, so that it grows as applying the line would have grown it). A line it knows to
+// pass may be applied without recording its changes: it must then not be rolled back.
 table_problem settle_line(Dico& dico, const std::vector<line_relation>& relations);
 
 }  // namespace ordval
