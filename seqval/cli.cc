@@ -13,6 +13,7 @@
 #include "seqval/diagnose.h"
 #include "seqval/json_answer.h"
 #include "seqval/lexer_clause.h"
+#include "seqval/messages.h"
 #include "seqval/parser_direct.h"
 #include "seqval/run.h"
 #include "seqval/sys_error.h"
@@ -20,8 +21,6 @@
 namespace seqval {
 namespace {
 
-constexpr std::string_view lexical_message = "Lexicographical error!";
-constexpr std::string_view syntax_message = "Syntactical error!";
 constexpr std::string_view usage_line =
     "usage: seqval [--each] [--explain] [--exit-code] [--format=text|json] [FILE]... | "
     "seqval --help | seqval --version";
@@ -203,15 +202,12 @@ class input_check {
     std::string_view message;
     bool rest_of_line = false;
     clause_text clause;
-    try {
-      parse_clause_direct(buf, clause);
-    } catch (const Clause_Lex_Error&) {
-      message = lexical_message;
-      rest_of_line = true;
-    } catch (const Parse_error&) {
-      message = syntax_message;
-      // A parse that stopped at the line feed has read its whole clause.
-      rest_of_line = buf.token_text() != "\n";
+    const clause_kind kind = parse_clause_direct(buf, clause);
+    if (kind != clause_kind::accepted) {
+      message = rejection_message(kind);
+      // A lexical error leaves the rest of its line unread; a syntax error too, unless the parse
+      // stopped at the line feed.
+      rest_of_line = kind == clause_kind::lexical_error || buf.token_text() != "\n";
     }
     if (message.empty()) clause.write(sink);
     if (!json) {
@@ -223,9 +219,7 @@ class input_check {
     if (!message.empty() && (json || o_.explain)) where = check_clause(kept_.rest());
     if (json) {
       clause_result a;
-      a.kind = message.empty()              ? clause_kind::accepted
-               : message == lexical_message ? clause_kind::lexical_error
-                                            : clause_kind::syntax_error;
+      a.kind = kind;
       a.text = message.empty() ? std::move(text) : std::string(message);
       if (!message.empty()) {
         a.line = kept_.line() + where.line - 1;
@@ -246,7 +240,7 @@ class input_check {
   int unreadable(const std::string& text) {
     std::string message, reason;
     if (is_stdin_) {
-      message = fatal_error_line("Sys_error(\"" + text + "\")");
+      message = fatal_error_line(sys_error_failure(text));
       reason = read_failure_reason(text);
     } else {
       message = "seqval: " + std::string(name_) + ": " + text + "\n";
@@ -264,7 +258,7 @@ class input_check {
   }
 
   int out_of_memory() {
-    const std::string message = fatal_error_line("Out_of_memory");
+    const std::string message = fatal_error_line(out_of_memory_failure);
     const std::string reason = "memory ran out; give the program more memory or split the clause";
     write_all(err_fd_, message);
     if (o_.explain) write_all(err_fd_, "seqval: error: " + reason + "\n");
@@ -288,7 +282,7 @@ class input_check {
 // Writes `text` to out_fd; a failure takes the fatal path.
 int print(int out_fd, int err_fd, std::string_view text) {
   if (const int err = write_all(out_fd, text); err != 0) {
-    write_all(err_fd, fatal_error_line("Sys_error(\"" + system_text(err) + "\")"));
+    write_all(err_fd, fatal_error_line(sys_error_failure(system_text(err))));
     return 2;
   }
   return 0;
@@ -412,7 +406,7 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn read
     }
     out.flush();
   } catch (const write_failure& e) {
-    write_all(err_fd, fatal_error_line("Sys_error(\"" + e.text + "\")"));
+    write_all(err_fd, fatal_error_line(sys_error_failure(e.text)));
     if (o.explain) write_all(err_fd, "<stdout>: error: " + write_failure_reason(e.text) + "\n");
     return 2;
   }

@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "seqval/lexer_clause.h"
+#include "seqval/messages.h"
 
 namespace seqval {
 namespace {
-
-constexpr std::string_view lexical_message = "Lexicographical error!";
-constexpr std::string_view syntax_message = "Syntactical error!";
 
 using kind = token_kind;
 
@@ -34,10 +32,8 @@ lexed_clause lex_clause(std::string_view s) {
   scan_buffer buf(s);
   const auto offset = [&] { return static_cast<std::size_t>(buf.token_text().data() - s.data()); };
   for (;;) {
-    clause_token t;
-    try {
-      t = token_cl(buf);
-    } catch (const Clause_Lex_Error&) {
+    const clause_token t = token_cl(buf);
+    if (t.kind == kind::BAD) {
       out.bad_byte = offset();
       return out;
     }

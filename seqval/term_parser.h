@@ -9,23 +9,37 @@
 
 #include "seqval/clause_text.h"
 #include "seqval/lexer_clause.h"
-#include "seqval/parse_error.h"
+#include "seqval/seqval.h"
 #include "seqval/var_table.h"
 
 namespace seqval {
 
 // The token being looked at, the text built so far, and the terms. Each parsing function starts
 // at the current token and leaves the token after what it parsed current; a token that cannot
-// continue the clause raises Parse_error before the next one is asked for.
+// continue the clause is rejected before the next one is asked for.
+//
+// A rejection throws nothing: a batch of clauses has many, and unwinding would cost more than the
+// parse. reject() notes the failure and makes the current token BAD, which no check admits and
+// after which next() reads nothing, so the parsing functions fall through the checks that are
+// left and return, adding only text that is thrown away. The first rejection decides the answer:
+// a lexical error when the lexer's BAD token is current, else a syntax error.
 class term_parser {
  public:
   term_parser(scan_buffer& buf, clause_text& text) : buf_(buf), text_(text) {}
 
+  // accepted until the first rejection, then lexical_error or syntax_error.
+  clause_kind failure() const { return failure_; }
+
  protected:
-  // Makes the next token current.
+  // Makes the next token current; after a rejection or a lexical error keeps the BAD token.
   void next();
-  [[noreturn]] static void reject() { throw Parse_error(); }
-  void expect(token_kind kind) const {
+  void reject() {
+    if (failure_ == clause_kind::accepted)
+      failure_ =
+          tok_.kind == token_kind::BAD ? clause_kind::lexical_error : clause_kind::syntax_error;
+    tok_.kind = token_kind::BAD;
+  }
+  void expect(token_kind kind) {
     if (tok_.kind != kind) reject();
   }
   // Items that `item` parses, separated by COMMA, which is written as `separator`.
@@ -76,6 +90,7 @@ class term_parser {
     char chain_op = 0;
   };
 
+  clause_kind failure_ = clause_kind::accepted;
   var_table vars_;
   std::vector<operand_state> open_;  // one entry per open parenthesis inside terms
 };
