@@ -28,6 +28,7 @@ using K = token_kind;
 class direct_parser : term_parser {
  public:
   using term_parser::failure;
+  using term_parser::stop;
   using term_parser::term_parser;
 
   void clause();
@@ -213,6 +214,13 @@ void direct_parser::clause() {
 clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text) {
   direct_parser parser(buf, text);
   parser.clause();
+  return parser.failure();
+}
+
+clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text, std::string_view& stop) {
+  direct_parser parser(buf, text);
+  parser.clause();
+  stop = parser.stop();
   return parser.failure();
 }
 

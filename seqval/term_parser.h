@@ -29,14 +29,19 @@ class term_parser {
 
   // accepted until the first rejection, then lexical_error or syntax_error.
   clause_kind failure() const { return failure_; }
+  // After a rejection, the bytes of the token it was made at (of a BAD token, the bytes of it
+  // consumed), as token_text() gave them then.
+  std::string_view stop() const { return stop_; }
 
  protected:
   // Makes the next token current; after a rejection or a lexical error keeps the BAD token.
   void next();
   void reject() {
-    if (failure_ == clause_kind::accepted)
+    if (failure_ == clause_kind::accepted) {
       failure_ =
           tok_.kind == token_kind::BAD ? clause_kind::lexical_error : clause_kind::syntax_error;
+      stop_ = buf_.token_text();
+    }
     tok_.kind = token_kind::BAD;
   }
   void expect(token_kind kind) {
@@ -91,6 +96,7 @@ class term_parser {
   };
 
   clause_kind failure_ = clause_kind::accepted;
+  std::string_view stop_;
   var_table vars_;
   std::vector<operand_state> open_;  // one entry per open parenthesis inside terms
 };
