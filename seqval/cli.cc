@@ -1,6 +1,7 @@
 #include "seqval/cli.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -48,31 +49,77 @@ int write_all(int fd, std::string_view bytes) {
 
 std::string system_text(int err) { return std::generic_category().message(err); }
 
-// Standard output for all inputs: answers are held back until enough is pending or the
-// program is about to wait for input, so that a batch caller gets each answer before the
-// program reads on.
+// Whether `a` and `b` are open on different files, so that no reader can see in which order
+// the two were written. Unknown counts as the same file.
+bool different_files(int a, int b) {
+  struct stat sa, sb;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+  return sa.st_dev != sb.st_dev || sa.st_ino != sb.st_ino;
+}
+
+// Standard output for all inputs, and the diagnostics on standard error: answers are held back
+// until enough is pending or the program is about to wait for input, so that a batch caller gets
+// each answer before the program reads on. A diagnostic follows the answers before it: written
+// at once after them when both streams go to one file, else held back with them (one write per
+// stream for many clauses, not two per failed clause) and written after them.
 class held_output {
  public:
-  explicit held_output(int fd) : fd_(fd) {}
+  held_output(int fd, int err_fd)
+      : fd_(fd), err_fd_(err_fd), hold_diagnostics_(different_files(fd, err_fd)) {}
   void put(std::string_view bytes) {
     pending_.append(bytes);
-    if (pending_.size() >= pending_limit) flush();
+    if (pending_.size() + diagnostics_.size() >= pending_limit) flush();
   }
-  // Writes what is pending; throws write_failure when the system refuses.
+  // Writes `line` to standard error after the answers put so far; throws write_failure when
+  // they cannot be written, and then the line is not written either.
+  void put_diagnostic(std::string_view line) {
+    if (!hold_diagnostics_) {
+      flush();
+      write_all(err_fd_, line);
+      return;
+    }
+    diagnostics_.append(line);
+    answered_ = pending_.size();
+    if (pending_.size() + diagnostics_.size() >= pending_limit) flush();
+  }
+  // Writes what is pending, the answers first; throws write_failure when the system refuses
+  // the answers, and then drops the diagnostics held after them.
   void flush() {
-    if (pending_.empty()) return;
-    const int err = write_all(fd_, pending_);
-    pending_.clear();
-    if (err != 0) throw write_failure{system_text(err)};
+    if (!pending_.empty()) {
+      const int err = write_all(fd_, pending_);
+      pending_.clear();
+      answered_ = 0;
+      if (err != 0) {
+        diagnostics_.clear();
+        throw write_failure{system_text(err)};
+      }
+    }
+    if (!diagnostics_.empty()) {
+      write_all(err_fd_, diagnostics_);
+      diagnostics_.clear();
+    }
   }
+  // Frees what is pending when memory has run out. The answers that a held diagnostic follows
+  // and the diagnostics go out first, as they would have without holding; the rest is dropped.
   void drop() {
+    if (!diagnostics_.empty()) {
+      if (write_all(fd_, std::string_view(pending_).substr(0, answered_)) == 0)
+        write_all(err_fd_, diagnostics_);
+    }
     pending_.clear();
     pending_.shrink_to_fit();
+    diagnostics_.clear();
+    diagnostics_.shrink_to_fit();
+    answered_ = 0;
   }
 
  private:
   int fd_;
+  int err_fd_;
+  bool hold_diagnostics_;
   std::string pending_;
+  std::string diagnostics_;   // held diagnostics, which follow the first answered_ bytes
+  std::size_t answered_ = 0;  // bytes of pending_ that the held diagnostics follow
 };
 
 // The bytes read of one input that diagnostics and JSON answers still need: those from the
@@ -229,9 +276,8 @@ class input_check {
       out_.put(json_clause(name_, a));
     }
     if (o_.explain && !message.empty()) {
-      // The answer goes out before its diagnostic.
-      out_.flush();
-      write_all(err_fd_, located(name_, kept_.line() + where.line - 1, where.column, where.reason));
+      out_.put_diagnostic(
+          located(name_, kept_.line() + where.line - 1, where.column, where.reason));
     }
     return message.empty();
   }
@@ -384,7 +430,7 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn read
   const std::vector<std::string> standard_input{"-"};
   const std::vector<std::string>& inputs = o.files.empty() ? standard_input : o.files;
   const bool ends_in_line_feed = o.each || inputs.size() > 1;
-  held_output out(out_fd);
+  held_output out(out_fd, err_fd);
   int status = 0;
   bool failed = false;
   try {
