@@ -16,7 +16,7 @@
 #include "seqval/lexer_clause.h"
 #include "seqval/messages.h"
 #include "seqval/parser_direct.h"
-#include "seqval/run.h"
+#include "seqval/run_testing.h"
 #include "seqval/sys_error.h"
 
 namespace seqval {

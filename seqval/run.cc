@@ -1,5 +1,3 @@
-#include "seqval/run.h"
-
 #include <cerrno>
 #include <new>
 #include <utility>
@@ -7,6 +5,7 @@
 #include "seqval/lexer_clause.h"
 #include "seqval/messages.h"
 #include "seqval/parser_direct.h"
+#include "seqval/run_testing.h"
 #include "seqval/sys_error.h"
 #include "seqval/version.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "seqval/messages.h"
-#include "seqval/run.h"
+#include "seqval/run_testing.h"
 #include "seqval/sys_error.h"
 #include "tests/seqval_reference/parser_clause.h"
 #include "tests/seqval_reference/render.h"
