@@ -9,9 +9,7 @@ using K = token_kind;
 // The lexer is inlined here once and the parser calls this one copy, which writes the token in
 // place: inlined at every call site it would swell the parser's loops, and called as a function
 // it would hand the token back through memory.
-[[gnu::noinline]] void term_parser::next() {
-  if (tok_.kind != K::BAD) tok_ = token_cl(buf_);
-}
+[[gnu::noinline]] void term_parser::next() { tok_ = token_cl(*buf_); }
 
 bool term_parser::term() {
   const std::size_t base = open_.size();

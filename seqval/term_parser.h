@@ -19,13 +19,14 @@ namespace seqval {
 // continue the clause is rejected before the next one is asked for.
 //
 // A rejection throws nothing: a batch of clauses has many, and unwinding would cost more than the
-// parse. reject() notes the failure and makes the current token BAD, which no check admits and
-// after which next() reads nothing, so the parsing functions fall through the checks that are
-// left and return, adding only text that is thrown away. The first rejection decides the answer:
-// a lexical error when the lexer's BAD token is current, else a syntax error.
+// parse. reject() notes the failure and from then on takes the tokens from an empty buffer, whose
+// only token is EOL, so the parsing functions run to their end without reading, adding only text
+// that is thrown away. The first rejection decides the answer: a lexical error when the lexer's
+// BAD token is current, else a syntax error. Every next() follows a check that the current token
+// passed or a rejection, so a BAD token never reaches the real buffer's next token.
 class term_parser {
  public:
-  term_parser(scan_buffer& buf, clause_text& text) : buf_(buf), text_(text) {}
+  term_parser(scan_buffer& buf, clause_text& text) : buf_(&buf), text_(text) {}
 
   // accepted until the first rejection, then lexical_error or syntax_error.
   clause_kind failure() const { return failure_; }
@@ -34,15 +35,14 @@ class term_parser {
   std::string_view stop() const { return stop_; }
 
  protected:
-  // Makes the next token current; after a rejection or a lexical error keeps the BAD token.
+  // Makes the next token current: after a rejection, EOL.
   void next();
   void reject() {
-    if (failure_ == clause_kind::accepted) {
-      failure_ =
-          tok_.kind == token_kind::BAD ? clause_kind::lexical_error : clause_kind::syntax_error;
-      stop_ = buf_.token_text();
-    }
-    tok_.kind = token_kind::BAD;
+    if (failure_ != clause_kind::accepted) return;
+    failure_ =
+        tok_.kind == token_kind::BAD ? clause_kind::lexical_error : clause_kind::syntax_error;
+    stop_ = buf_->token_text();
+    buf_ = &stopped_;
   }
   void expect(token_kind kind) {
     if (tok_.kind != kind) reject();
@@ -63,7 +63,7 @@ class term_parser {
   // Terms separated by COMMA, written with "," between them.
   void term_list();
 
-  scan_buffer& buf_;
+  scan_buffer* buf_;  // the clause's buffer, or stopped_ after a rejection
   clause_text& text_;
   clause_token tok_;
 
@@ -97,6 +97,7 @@ class term_parser {
 
   clause_kind failure_ = clause_kind::accepted;
   std::string_view stop_;
+  scan_buffer stopped_{std::string_view{}};
   var_table vars_;
   std::vector<operand_state> open_;  // one entry per open parenthesis inside terms
 };
