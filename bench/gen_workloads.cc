@@ -359,6 +359,12 @@ int main(int argc, char** argv) {
     };
     for (int i = 0; i < 100000; ++i) t += clauses[i % 8];
   });
+  // A 4 MB clause whose one error, a chain that mixes two operators, is found at its end.
+  write("seqval_mixed_at_end.in", [](std::string& t) {
+    t = "p(";
+    for (int i = 0; i < (2 << 20); ++i) t += "a+";
+    t += "b&c)\n";
+  });
 
   for (int k : {1, 2}) {
     const std::string s = std::to_string(k);

@@ -63,6 +63,19 @@ row "start-up seqval vs /bin/true" "$1" "$2" 1.0
 # one run of one clause costs.
 set -- $(paired 5 10 "$seqval --each < $work/seqval_batch.in" "$seqval < $work/seqval_startup.in")
 row "seqval --each 100000 clauses vs 100000 runs" "$1" "$(awk -v b="$2" 'BEGIN { print b * 100000 }')" 0.02
+# The same batch against reading its bytes: a quarter of its clauses are rejected, which costs
+# about what an accepted one does.
+set -- $(paired 5 10 "$seqval --each < $work/seqval_batch.in" "LC_ALL=C wc -w < $work/seqval_batch.in")
+row "seqval --each 100000 clauses vs wc -w" "$1" "$2" 4.0
+# --explain against the same run without it: over the batch, a quarter of whose clauses are
+# diagnosed, and on one 4 MB clause whose error is found at its end. The diagnostics go to a
+# file of their own, as a caller keeps them apart from the answers.
+set -- $(paired 5 10 "$seqval --each --explain < $work/seqval_batch.in 2>$work/explain.err" \
+  "$seqval --each < $work/seqval_batch.in")
+row "seqval --each --explain vs --each, batch" "$1" "$2" 1.3
+set -- $(paired 3 3 "$seqval --explain < $work/seqval_mixed_at_end.in 2>$work/explain.err" \
+  "$seqval < $work/seqval_mixed_at_end.in")
+row "seqval --explain vs plain, 4 MB mixed at end" "$1" "$2" 1.3
 
 # The same batch through the Python package, in one interpreter: the time that the checks take
 # there (the script times its own loop, a median of 5 passes, without the interpreter's start)

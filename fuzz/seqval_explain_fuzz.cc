@@ -8,6 +8,7 @@
 //     follows it);
 //   - consumed lies past the offending byte or token and within the input, and ends at a line
 //     feed or at the end of the input;
+//   - a syntax error lies at the first token that the parse does not take;
 //   - the program's JSON answer is one object on one line that a real parser reads, the answer
 //     rebuilt from it is the answer, and its place and reason are those of check_clause.
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/seqval_bytes.h"
 #include "seqval/cli.h"
+#include "seqval/lexer_clause.h"
 #include "seqval/seqval.h"
 
 namespace {
@@ -89,6 +91,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(r.consumed > r.offset, input, r.reason);
   } else {
     FUZZ_CHECK(r.consumed >= r.offset, input, r.reason);
+    // The place is where the parse stopped: every token before it is taken, so a byte that
+    // begins no token put right before it makes the answer a lexical error.
+    const std::string before = std::string(input.substr(0, r.offset)) + " #";
+    FUZZ_CHECK(seqval::check(before).out == "Lexicographical error!", input,
+               std::to_string(r.offset));
+    // ... and the token there is not: the parse ends on it, before a byte after it is read.
+    seqval::scan_buffer rest(input.substr(r.offset));
+    if (seqval::token_cl(rest).kind != seqval::token_kind::EOL) {
+      const std::size_t end = r.offset + rest.token_text().size();
+      FUZZ_CHECK(
+          seqval::check(std::string(input.substr(0, end)) + " #").out != "Lexicographical error!",
+          input, std::to_string(r.offset));
+    }
   }
   return 0;
 }

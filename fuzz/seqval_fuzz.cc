@@ -22,7 +22,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "fuzz/seqval_bytes.h"
-#include "seqval/run.h"  // run_fds with its read seam
+#include "seqval/run_testing.h"  // run_fds with its read seam
 #include "seqval/seqval.h"
 
 namespace {

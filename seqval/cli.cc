@@ -1,6 +1,7 @@
 #include "seqval/cli.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,15 +14,14 @@
 #include "seqval/diagnose.h"
 #include "seqval/json_answer.h"
 #include "seqval/lexer_clause.h"
+#include "seqval/messages.h"
 #include "seqval/parser_direct.h"
-#include "seqval/run.h"
+#include "seqval/run_testing.h"
 #include "seqval/sys_error.h"
 
 namespace seqval {
 namespace {
 
-constexpr std::string_view lexical_message = "Lexicographical error!";
-constexpr std::string_view syntax_message = "Syntactical error!";
 constexpr std::string_view usage_line =
     "usage: seqval [--each] [--explain] [--exit-code] [--format=text|json] [FILE]... | "
     "seqval --help | seqval --version";
@@ -49,31 +49,77 @@ int write_all(int fd, std::string_view bytes) {
 
 std::string system_text(int err) { return std::generic_category().message(err); }
 
-// Standard output for all inputs: answers are held back until enough is pending or the
-// program is about to wait for input, so that a batch caller gets each answer before the
-// program reads on.
+// Whether `a` and `b` are open on different files, so that no reader can see in which order
+// the two were written. Unknown counts as the same file.
+bool different_files(int a, int b) {
+  struct stat sa, sb;
+  if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+  return sa.st_dev != sb.st_dev || sa.st_ino != sb.st_ino;
+}
+
+// Standard output for all inputs, and the diagnostics on standard error: answers are held back
+// until enough is pending or the program is about to wait for input, so that a batch caller gets
+// each answer before the program reads on. A diagnostic follows the answers before it: written
+// at once after them when both streams go to one file, else held back with them (one write per
+// stream for many clauses, not two per failed clause) and written after them.
 class held_output {
  public:
-  explicit held_output(int fd) : fd_(fd) {}
+  held_output(int fd, int err_fd)
+      : fd_(fd), err_fd_(err_fd), hold_diagnostics_(different_files(fd, err_fd)) {}
   void put(std::string_view bytes) {
     pending_.append(bytes);
-    if (pending_.size() >= pending_limit) flush();
+    if (pending_.size() + diagnostics_.size() >= pending_limit) flush();
   }
-  // Writes what is pending; throws write_failure when the system refuses.
+  // Writes `line` to standard error after the answers put so far; throws write_failure when
+  // they cannot be written, and then the line is not written either.
+  void put_diagnostic(std::string_view line) {
+    if (!hold_diagnostics_) {
+      flush();
+      write_all(err_fd_, line);
+      return;
+    }
+    diagnostics_.append(line);
+    answered_ = pending_.size();
+    if (pending_.size() + diagnostics_.size() >= pending_limit) flush();
+  }
+  // Writes what is pending, the answers first; throws write_failure when the system refuses
+  // the answers, and then drops the diagnostics held after them.
   void flush() {
-    if (pending_.empty()) return;
-    const int err = write_all(fd_, pending_);
-    pending_.clear();
-    if (err != 0) throw write_failure{system_text(err)};
+    if (!pending_.empty()) {
+      const int err = write_all(fd_, pending_);
+      pending_.clear();
+      answered_ = 0;
+      if (err != 0) {
+        diagnostics_.clear();
+        throw write_failure{system_text(err)};
+      }
+    }
+    if (!diagnostics_.empty()) {
+      write_all(err_fd_, diagnostics_);
+      diagnostics_.clear();
+    }
   }
+  // Frees what is pending when memory has run out. The answers that a held diagnostic follows
+  // and the diagnostics go out first, as they would have without holding; the rest is dropped.
   void drop() {
+    if (!diagnostics_.empty()) {
+      if (write_all(fd_, std::string_view(pending_).substr(0, answered_)) == 0)
+        write_all(err_fd_, diagnostics_);
+    }
     pending_.clear();
     pending_.shrink_to_fit();
+    diagnostics_.clear();
+    diagnostics_.shrink_to_fit();
+    answered_ = 0;
   }
 
  private:
   int fd_;
+  int err_fd_;
+  bool hold_diagnostics_;
   std::string pending_;
+  std::string diagnostics_;   // held diagnostics, which follow the first answered_ bytes
+  std::size_t answered_ = 0;  // bytes of pending_ that the held diagnostics follow
 };
 
 // The bytes read of one input that diagnostics and JSON answers still need: those from the
@@ -203,15 +249,12 @@ class input_check {
     std::string_view message;
     bool rest_of_line = false;
     clause_text clause;
-    try {
-      parse_clause_direct(buf, clause);
-    } catch (const Clause_Lex_Error&) {
-      message = lexical_message;
-      rest_of_line = true;
-    } catch (const Parse_error&) {
-      message = syntax_message;
-      // A parse that stopped at the line feed has read its whole clause.
-      rest_of_line = buf.token_text() != "\n";
+    const clause_kind kind = parse_clause_direct(buf, clause);
+    if (kind != clause_kind::accepted) {
+      message = rejection_message(kind);
+      // A lexical error leaves the rest of its line unread; a syntax error too, unless the parse
+      // stopped at the line feed.
+      rest_of_line = kind == clause_kind::lexical_error || buf.token_text() != "\n";
     }
     if (message.empty()) clause.write(sink);
     if (!json) {
@@ -223,9 +266,7 @@ class input_check {
     if (!message.empty() && (json || o_.explain)) where = check_clause(kept_.rest());
     if (json) {
       clause_result a;
-      a.kind = message.empty()              ? clause_kind::accepted
-               : message == lexical_message ? clause_kind::lexical_error
-                                            : clause_kind::syntax_error;
+      a.kind = kind;
       a.text = message.empty() ? std::move(text) : std::string(message);
       if (!message.empty()) {
         a.line = kept_.line() + where.line - 1;
@@ -235,9 +276,8 @@ class input_check {
       out_.put(json_clause(name_, a));
     }
     if (o_.explain && !message.empty()) {
-      // The answer goes out before its diagnostic.
-      out_.flush();
-      write_all(err_fd_, located(name_, kept_.line() + where.line - 1, where.column, where.reason));
+      out_.put_diagnostic(
+          located(name_, kept_.line() + where.line - 1, where.column, where.reason));
     }
     return message.empty();
   }
@@ -246,7 +286,7 @@ class input_check {
   int unreadable(const std::string& text) {
     std::string message, reason;
     if (is_stdin_) {
-      message = fatal_error_line("Sys_error(\"" + text + "\")");
+      message = fatal_error_line(sys_error_failure(text));
       reason = read_failure_reason(text);
     } else {
       message = "seqval: " + std::string(name_) + ": " + text + "\n";
@@ -264,7 +304,7 @@ class input_check {
   }
 
   int out_of_memory() {
-    const std::string message = fatal_error_line("Out_of_memory");
+    const std::string message = fatal_error_line(out_of_memory_failure);
     const std::string reason = "memory ran out; give the program more memory or split the clause";
     write_all(err_fd_, message);
     if (o_.explain) write_all(err_fd_, "seqval: error: " + reason + "\n");
@@ -288,7 +328,7 @@ class input_check {
 // Writes `text` to out_fd; a failure takes the fatal path.
 int print(int out_fd, int err_fd, std::string_view text) {
   if (const int err = write_all(out_fd, text); err != 0) {
-    write_all(err_fd, fatal_error_line("Sys_error(\"" + system_text(err) + "\")"));
+    write_all(err_fd, fatal_error_line(sys_error_failure(system_text(err))));
     return 2;
   }
   return 0;
@@ -390,7 +430,7 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn read
   const std::vector<std::string> standard_input{"-"};
   const std::vector<std::string>& inputs = o.files.empty() ? standard_input : o.files;
   const bool ends_in_line_feed = o.each || inputs.size() > 1;
-  held_output out(out_fd);
+  held_output out(out_fd, err_fd);
   int status = 0;
   bool failed = false;
   try {
@@ -412,7 +452,7 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn read
     }
     out.flush();
   } catch (const write_failure& e) {
-    write_all(err_fd, fatal_error_line("Sys_error(\"" + e.text + "\")"));
+    write_all(err_fd, fatal_error_line(sys_error_failure(e.text)));
     if (o.explain) write_all(err_fd, "<stdout>: error: " + write_failure_reason(e.text) + "\n");
     return 2;
   }

@@ -5,12 +5,14 @@
 // --version print and read nothing.
 #pragma once
 
+#include <unistd.h>  // ::read, the default reader
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "seqval/run.h"  // read_fn, the read seam
+#include "seqval/lexer_clause.h"  // read_fn
 #include "seqval/seqval.h"
 
 namespace seqval {

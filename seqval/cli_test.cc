@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "seqval/seqval.h"
 #include "seqval/version.h"
 #include "tests/support/cli_expectations.h"
+#include "tests/support/descriptors.h"
 
 namespace seqval {
 namespace {
@@ -83,6 +85,24 @@ TEST(Program, EachExplainAgreesWithCheckClause) {
   const fd_outcome r = run({"--each", "--explain"}, input);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, expected);
+}
+
+// Diagnostics are held back with the answers when the two streams are different files, and
+// written right after their answers when both are one file: there each follows its own answer.
+TEST(Program, EachExplainOnOneFileWritesEachDiagnosticAfterItsAnswer) {
+  const std::string input = "p(#)\nq\nr => s => t\nu\n";
+  const fd_outcome apart = run({"--each", "--explain"}, input);
+  ASSERT_EQ(apart.out, "Lexicographical error!\n=> q\nSyntactical error!\n=> u\n");
+  const std::size_t first_end = apart.err.find('\n') + 1;
+  ASSERT_EQ(std::count(apart.err.begin(), apart.err.end(), '\n'), 2);
+  const fd_outcome together = test_support::run_over_pipes(input, [](int in, int out, int) {
+    const char* args[] = {"seqval", "--each", "--explain"};
+    return program_main(3, args, in, out, out);
+  });
+  EXPECT_EQ(together.status, 0);
+  EXPECT_EQ(together.out, "Lexicographical error!\n" + apart.err.substr(0, first_end) +
+                              "=> q\nSyntactical error!\n" + apart.err.substr(first_end) +
+                              "=> u\n");
 }
 
 // Lines that hold only blanks separate the clauses of a batch and end it; they count as lines

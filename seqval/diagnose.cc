@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "seqval/lexer_clause.h"
+#include "seqval/messages.h"
+#include "seqval/parser_direct.h"
 
 namespace seqval {
 namespace {
-
-constexpr std::string_view lexical_message = "Lexicographical error!";
-constexpr std::string_view syntax_message = "Syntactical error!";
 
 using kind = token_kind;
 
@@ -34,10 +33,8 @@ lexed_clause lex_clause(std::string_view s) {
   scan_buffer buf(s);
   const auto offset = [&] { return static_cast<std::size_t>(buf.token_text().data() - s.data()); };
   for (;;) {
-    clause_token t;
-    try {
-      t = token_cl(buf);
-    } catch (const Clause_Lex_Error&) {
+    const clause_token t = token_cl(buf);
+    if (t.kind == kind::BAD) {
       out.bad_byte = offset();
       return out;
     }
@@ -320,43 +317,47 @@ std::string write_failure_reason(std::string_view system_text) {
 
 clause_result check_clause(std::string_view input) {
   clause_result r;
-  const outcome o = check(input);
-  const lexed_clause lexed = lex_clause(input);
-  if (o.status != 0) {
+  // The one parse of the clause gives the answer and the token it stopped at; what the
+  // diagnosis probes beyond that is what could have come in that token's place.
+  std::string_view stop;
+  try {
+    scan_buffer buf(input);
+    clause_text text;
+    r.kind = parse_clause_direct(buf, text, stop);
+    if (r.kind == clause_kind::accepted)
+      text.write([&](std::string_view piece) { r.text.append(piece); });
+  } catch (const std::bad_alloc&) {
+    r = clause_result{};
     r.kind = clause_kind::fatal;
-    r.text = o.err.substr(0, o.err.find('\n'));
+    const std::string line = fatal_error_line(out_of_memory_failure);
+    r.text = line.substr(0, line.size() - 1);
     r.reason = "the check ran out of memory; give the clause more memory or split it";
     return r;
   }
-  r.text = o.out;
-  if (o.out == lexical_message && lexed.bad_byte) {
-    r.kind = clause_kind::lexical_error;
+  const lexed_clause lexed = lex_clause(input);
+  if (r.kind != clause_kind::accepted) r.text = rejection_message(r.kind);
+  const std::vector<located_token>& t = lexed.tokens;
+  auto stopped_at = t.end();
+  if (r.kind == clause_kind::syntax_error) {
+    const std::size_t stop_offset = static_cast<std::size_t>(stop.data() - input.data());
+    stopped_at = std::lower_bound(
+        t.begin(), t.end(), stop_offset,
+        [](const located_token& token, std::size_t offset) { return token.offset < offset; });
+    if (stopped_at != t.end() && stopped_at->offset != stop_offset) stopped_at = t.end();
+  }
+  if (r.kind == clause_kind::lexical_error && lexed.bad_byte) {
     r.offset = *lexed.bad_byte;
     r.reason = lexical_reason(static_cast<unsigned char>(input[r.offset]));
     r.consumed = skip_rest_of_clause(input, r.offset + 1);
-  } else if (o.out == syntax_message && !lexed.tokens.empty()) {
-    r.kind = clause_kind::syntax_error;
-    const std::vector<located_token>& t = lexed.tokens;
+  } else if (stopped_at != t.end()) {
     // The parse stops at the first token that it does not admit; every shorter prefix goes on.
-    // It never asked for the token after the last one lexed: that is EOL, or a byte that
-    // begins no token and would have made the answer a lexical error.
-    std::size_t lo = 0, hi = t.size() - 1;
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (admits(std::string(input.substr(0, t[mid].offset + t[mid].size))))
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
+    const std::size_t lo = static_cast<std::size_t>(stopped_at - t.begin());
     r.offset = t[lo].offset;
     r.reason = syntax_reason(input, t, lo);
     r.consumed = t[lo].k == kind::EOL ? t[lo].offset + t[lo].size
                                       : skip_rest_of_clause(input, t[lo].offset + t[lo].size);
   } else {
-    // Accepted, or a lexer that no longer agrees with this one: then the answer stands alone.
-    r.kind = o.out == lexical_message  ? clause_kind::lexical_error
-             : o.out == syntax_message ? clause_kind::syntax_error
-                                       : clause_kind::accepted;
+    // Accepted, or a stop that the tokens do not show: then the answer stands alone.
     const located_token* eol = lexed.bad_byte ? nullptr : &lexed.tokens.back();
     r.consumed = eol ? eol->offset + eol->size : skip_rest_of_clause(input, 0);
     if (r.kind == clause_kind::accepted) return r;

@@ -1,9 +1,9 @@
 // Where and why a clause failed: positions and reasons worked out after the answer is known.
 //
-// Nothing here runs on the way to an answer. The diagnosis re-reads the clause's bytes with the
-// program's lexer, noting where each token lies, and asks the check itself which token ended the
-// parse and which tokens could have stood there, so it never disagrees with the answer and the hot
-// lexer and parser carry no position bookkeeping.
+// Nothing here runs on the way to an answer. The diagnosis parses the clause once, which gives
+// the answer and the token at which the parse stopped, re-reads the clause's bytes with the
+// program's lexer, noting where each token lies, and asks the check which tokens could have stood
+// there, so it never disagrees with the answer and the hot lexer and parser keep no positions.
 #pragma once
 
 #include <cstddef>

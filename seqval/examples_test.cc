@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "seqval/run.h"
+#include "seqval/run_testing.h"
 #include "tests/support/file_contents.h"
 
 namespace seqval {

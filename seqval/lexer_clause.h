@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -19,12 +18,8 @@ namespace seqval {
 // scan_buffer calls it once per buffer fill, never per byte.
 using read_fn = std::function<ssize_t(int fd, void* buf, std::size_t n)>;
 
-// Raised when the byte at which the next token would begin starts no token. Carries nothing.
-struct Clause_Lex_Error : std::exception {
-  const char* what() const noexcept override { return "Clause_Lex_Error"; }
-};
-
 // Kinds of clause tokens. INT, OP, VAR and the four OP_F_* kinds carry a text; the others none.
+// BAD is no token: the byte at which the next token would begin starts none, a lexical error.
 enum class token_kind : std::uint8_t {
   INT,
   OP,
@@ -49,7 +44,8 @@ enum class token_kind : std::uint8_t {
   R_PAR,
   IMPL,
   COMMA,
-  EOL
+  EOL,
+  BAD
 };
 
 // Whether a token of `kind` carries a text: INT, OP, VAR and the four OP_F_* kinds.
@@ -249,8 +245,10 @@ inline bool is_name_char(unsigned char c) {
 inline bool is_blank(unsigned char c) { return first_bytes[c] == first_byte::blank; }
 
 // Skips blanks and line continuations and returns the next token, moving the buffer past it; at
-// the end of input returns EOL without consuming anything. Throws Clause_Lex_Error when the byte
-// at which the token would begin starts no token, and Sys_error when reading fails. Every reader
+// the end of input returns EOL without consuming anything. Returns BAD when the byte at which the
+// token would begin starts no token, with token_text() holding the bytes consumed from it (the
+// byte, or a backslash without its line feed); reports no error by throwing, as a batch of
+// clauses has many. Throws Sys_error when reading fails. Every reader
 // of clauses takes its tokens from here. Each caller gets a copy of its own, which builds the token
 // where the caller keeps it.
 [[gnu::always_inline]] inline clause_token token_cl(scan_buffer& buf) {
@@ -280,7 +278,7 @@ inline bool is_blank(unsigned char c) { return first_bytes[c] == first_byte::bla
         buf.advance_while(is_blank);
         continue;
       case first_byte::backslash:
-        if (buf.peek() != '\n') throw Clause_Lex_Error();
+        if (buf.peek() != '\n') return {K::BAD, {}};
         buf.advance();
         continue;
       case first_byte::alone: {
@@ -298,9 +296,8 @@ inline bool is_blank(unsigned char c) { return first_bytes[c] == first_byte::bla
       case first_byte::minus:
         return finish_minus(buf);
       case first_byte::none:
-        break;
+        return {K::BAD, {}};
     }
-    throw Clause_Lex_Error();
   }
 }
 

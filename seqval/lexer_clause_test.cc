@@ -16,9 +16,10 @@ namespace {
 
 const char* kind_name(token_kind k) {
   static constexpr const char* names[] = {
-      "INT",      "OP",     "VAR",    "OP_F_PREINF", "OP_F_PRE", "OP_F_POS", "OP_F_INF", "OP_GT",
-      "OP_GEQ",   "OP_NEQ", "OP_EQU", "IF",          "AND",      "HTERMS",   "L_BRA",    "R_BRA",
-      "OP_INTER", "OP_NIN", "OP_EQ",  "L_PAR",       "R_PAR",    "IMPL",     "COMMA",    "EOL"};
+      "INT",   "OP",     "VAR",      "OP_F_PREINF", "OP_F_PRE", "OP_F_POS", "OP_F_INF",
+      "OP_GT", "OP_GEQ", "OP_NEQ",   "OP_EQU",      "IF",       "AND",      "HTERMS",
+      "L_BRA", "R_BRA",  "OP_INTER", "OP_NIN",      "OP_EQ",    "L_PAR",    "R_PAR",
+      "IMPL",  "COMMA",  "EOL",      "BAD"};
   return names[static_cast<int>(k)];
 }
 
@@ -28,12 +29,8 @@ std::string tokens(scan_buffer& buf) {
   std::string out;
   for (;;) {
     if (!out.empty()) out += ' ';
-    clause_token t;
-    try {
-      t = token_cl(buf);
-    } catch (const Clause_Lex_Error&) {
-      return out + "ERROR";
-    }
+    const clause_token t = token_cl(buf);
+    if (t.kind == token_kind::BAD) return out + "ERROR";
     out += kind_name(t.kind);
     if (!t.text.empty()) out.append("(").append(t.text).append(")");
     if (t.kind == token_kind::EOL) return out;

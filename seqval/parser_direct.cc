@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "seqval/clause_literals.h"
-#include "seqval/parse_error.h"
 #include "seqval/term_parser.h"
 
 // How this parser keeps step with the generated one (tests/seqval_reference/parser_clause.yy):
@@ -17,7 +16,7 @@
 //   infix chain (reduced from the end of the chain once the token after its last operand is
 //   read, so checked after that token). The functions below check at the same two points.
 // - Every other difference between the two, reductions made before an error is found or the
-//   order of checks that fail together, ends the same way: Parse_error after the same tokens.
+//   order of checks that fail together, ends the same way: a syntax error after the same tokens.
 
 namespace seqval {
 
@@ -28,6 +27,8 @@ using K = token_kind;
 // The clause around its terms: the sequent with its atoms, and the constraints.
 class direct_parser : term_parser {
  public:
+  using term_parser::failure;
+  using term_parser::stop;
   using term_parser::term_parser;
 
   void clause();
@@ -210,6 +211,17 @@ void direct_parser::clause() {
 
 }  // namespace
 
-void parse_clause_direct(scan_buffer& buf, clause_text& text) { direct_parser(buf, text).clause(); }
+clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text) {
+  direct_parser parser(buf, text);
+  parser.clause();
+  return parser.failure();
+}
+
+clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text, std::string_view& stop) {
+  direct_parser parser(buf, text);
+  parser.clause();
+  stop = parser.stop();
+  return parser.failure();
+}
 
 }  // namespace seqval

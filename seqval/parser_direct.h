@@ -3,16 +3,23 @@
 
 #include "seqval/clause_text.h"
 #include "seqval/lexer_clause.h"
-#include "seqval/parse_error.h"
+#include "seqval/seqval.h"
 
 namespace seqval {
 
-// Parses one clause from `buf` up to its first EOL and builds its canonical text in `text`. Asks
-// for a token only when the clause so far needs the next one, never after EOL; raises Parse_error
-// at the first token that no clause can continue with, runs the Hterms checks before the token
-// after the constraint is asked for and the Same operator check after the token that follows the
-// chain. So the bytes read and the error raised (Clause_Lex_Error, Parse_error, or Sys_error from
-// reading) are the grammar's own. Nesting is held on the heap, so depth is limited by memory only.
-void parse_clause_direct(scan_buffer& buf, clause_text& text);
+// Parses one clause from `buf` up to its first EOL and builds its canonical text in `text`, which
+// is complete when it returns accepted. Asks for a token only when the clause so far needs the
+// next one, never after EOL; stops at the first token that no clause can continue with (a syntax
+// error) or at a byte that begins no token (a lexical error), runs the Hterms checks before the
+// token after the constraint is asked for and the Same operator check after the token that follows
+// the chain. So the bytes read and the answer are the grammar's own. Errors in the clause are
+// returned, not thrown; only a failed read (Sys_error) and a lack of memory throw. Nesting is held
+// on the heap, so depth is limited by memory only.
+clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text);
+
+// The same, and when the clause is rejected sets `stop` to the bytes of the token at which the
+// parse stopped (for a lexical error, the bytes consumed of the token that could not begin), in
+// the buffer: valid while the buffer reads no further, so over a text for good.
+clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text, std::string_view& stop);
 
 }  // namespace seqval

@@ -1,11 +1,11 @@
-#include "seqval/run.h"
-
 #include <cerrno>
 #include <new>
 #include <utility>
 
 #include "seqval/lexer_clause.h"
+#include "seqval/messages.h"
 #include "seqval/parser_direct.h"
+#include "seqval/run_testing.h"
 #include "seqval/sys_error.h"
 #include "seqval/version.h"
 
@@ -13,32 +13,15 @@ namespace seqval {
 
 namespace {
 
-constexpr std::string_view lexical_message = "Lexicographical error!";
-constexpr std::string_view syntax_message = "Syntactical error!";
-constexpr std::size_t max_failure_text = 255;
-
-// Runs `parse`; returns the message for the error that ended it, or nothing when it succeeded.
-template <class Parse>
-std::string_view error_message(Parse&& parse) {
-  try {
-    parse();
-  } catch (const Clause_Lex_Error&) {
-    return lexical_message;
-  } catch (const Parse_error&) {
-    return syntax_message;
-  }
-  return {};
-}
-
 // Answers the clause in `buf` through `sink`: the canonical text or one message, and only once
 // the parse is over, so that the output never mixes the two. Read and write failures pass.
 void answer(scan_buffer& buf, const text_sink& sink) {
   clause_text text;
-  const std::string_view message = error_message([&] { parse_clause_direct(buf, text); });
-  if (message.empty()) {
+  const clause_kind kind = parse_clause_direct(buf, text);
+  if (kind == clause_kind::accepted) {
     text.write(sink);
   } else {
-    sink(message);
+    sink(rejection_message(kind));
   }
 }
 
@@ -63,9 +46,9 @@ int guarded(Body&& body, const text_sink& err) {
     body();
     return 0;
   } catch (const Sys_error& e) {
-    failure = std::string("Sys_error(\"") + e.what() + "\")";
+    failure = sys_error_failure(e.what());
   } catch (const std::bad_alloc&) {
-    failure = "Out_of_memory";
+    failure = out_of_memory_failure;
   }
   try {
     err(fatal_error_line(failure));
@@ -78,10 +61,6 @@ int guarded(Body&& body, const text_sink& err) {
 }  // namespace
 
 const char* version() { return SEQVAL_VERSION; }
-
-std::string fatal_error_line(std::string_view failure) {
-  return "Fatal error: exception " + std::string(failure.substr(0, max_failure_text)) + "\n";
-}
 
 outcome check(std::string_view input) {
   outcome o;

@@ -1,5 +1,3 @@
-#include "seqval/run.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "seqval/run_testing.h"
 #include "tests/support/descriptors.h"
 #include "tests/support/scripted_read.h"
 

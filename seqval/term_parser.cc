@@ -9,7 +9,7 @@ using K = token_kind;
 // The lexer is inlined here once and the parser calls this one copy, which writes the token in
 // place: inlined at every call site it would swell the parser's loops, and called as a function
 // it would hand the token back through memory.
-[[gnu::noinline]] void term_parser::next() { tok_ = token_cl(buf_); }
+[[gnu::noinline]] void term_parser::next() { tok_ = token_cl(*buf_); }
 
 bool term_parser::term() {
   const std::size_t base = open_.size();
@@ -55,6 +55,7 @@ bool term_parser::term() {
         continue;
       default:
         reject();
+        return false;
     }
     // The core is complete and the token after it is current. Postfix operators follow; then an
     // infix operator continues the chain, and anything else ends the operand and its chain,

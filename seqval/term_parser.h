@@ -9,23 +9,42 @@
 
 #include "seqval/clause_text.h"
 #include "seqval/lexer_clause.h"
-#include "seqval/parse_error.h"
+#include "seqval/seqval.h"
 #include "seqval/var_table.h"
 
 namespace seqval {
 
 // The token being looked at, the text built so far, and the terms. Each parsing function starts
 // at the current token and leaves the token after what it parsed current; a token that cannot
-// continue the clause raises Parse_error before the next one is asked for.
+// continue the clause is rejected before the next one is asked for.
+//
+// A rejection throws nothing: a batch of clauses has many, and unwinding would cost more than the
+// parse. reject() notes the failure and from then on takes the tokens from an empty buffer, whose
+// only token is EOL, so the parsing functions run to their end without reading, adding only text
+// that is thrown away. The first rejection decides the answer: a lexical error when the lexer's
+// BAD token is current, else a syntax error. Every next() follows a check that the current token
+// passed or a rejection, so a BAD token never reaches the real buffer's next token.
 class term_parser {
  public:
-  term_parser(scan_buffer& buf, clause_text& text) : buf_(buf), text_(text) {}
+  term_parser(scan_buffer& buf, clause_text& text) : buf_(&buf), text_(text) {}
+
+  // accepted until the first rejection, then lexical_error or syntax_error.
+  clause_kind failure() const { return failure_; }
+  // After a rejection, the bytes of the token it was made at (of a BAD token, the bytes of it
+  // consumed), as token_text() gave them then.
+  std::string_view stop() const { return stop_; }
 
  protected:
-  // Makes the next token current.
+  // Makes the next token current: after a rejection, EOL.
   void next();
-  [[noreturn]] static void reject() { throw Parse_error(); }
-  void expect(token_kind kind) const {
+  void reject() {
+    if (failure_ != clause_kind::accepted) return;
+    failure_ =
+        tok_.kind == token_kind::BAD ? clause_kind::lexical_error : clause_kind::syntax_error;
+    stop_ = buf_->token_text();
+    buf_ = &stopped_;
+  }
+  void expect(token_kind kind) {
     if (tok_.kind != kind) reject();
   }
   // Items that `item` parses, separated by COMMA, which is written as `separator`.
@@ -44,7 +63,7 @@ class term_parser {
   // Terms separated by COMMA, written with "," between them.
   void term_list();
 
-  scan_buffer& buf_;
+  scan_buffer* buf_;  // the clause's buffer, or stopped_ after a rejection
   clause_text& text_;
   clause_token tok_;
 
@@ -76,6 +95,9 @@ class term_parser {
     char chain_op = 0;
   };
 
+  clause_kind failure_ = clause_kind::accepted;
+  std::string_view stop_;
+  scan_buffer stopped_{std::string_view{}};
   var_table vars_;
   std::vector<operand_state> open_;  // one entry per open parenthesis inside terms
 };

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "seqval/run.h"
+#include "seqval/run_testing.h"
 
 namespace {
 

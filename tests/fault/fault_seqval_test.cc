@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "seqval/run.h"  // run_fds with its read seam
+#include "seqval/run_testing.h"  // run_fds with its read seam
 #include "seqval/seqval.h"
 #include "tests/support/expectations.h"
 

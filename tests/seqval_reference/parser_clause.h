@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "seqval/lexer_clause.h"
-#include "seqval/parse_error.h"
+#include "tests/seqval_reference/parse_signals.h"
 #include "tests/seqval_reference/render.h"
 
 namespace seqval {

@@ -5,7 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "seqval/run.h"
+#include "seqval/messages.h"
+#include "seqval/run_testing.h"
 #include "seqval/sys_error.h"
 #include "tests/seqval_reference/parser_clause.h"
 #include "tests/seqval_reference/render.h"
@@ -23,9 +24,9 @@ void answer_generated(scan_buffer& buf, const text_sink& sink) {
   try {
     clause = eCLAUSE(buf, r);
   } catch (const Clause_Lex_Error&) {
-    message = "Lexicographical error!";
+    message = lexical_message;
   } catch (const Parse_error&) {
-    message = "Syntactical error!";
+    message = syntax_message;
   }
   if (message.empty()) {
     r.write_clause(clause, sink);
@@ -54,9 +55,9 @@ int guarded(Body&& body, const text_sink& err) {
     body();
     return 0;
   } catch (const Sys_error& e) {
-    failure = std::string("Sys_error(\"") + e.what() + "\")";
+    failure = sys_error_failure(e.what());
   } catch (const std::bad_alloc&) {
-    failure = "Out_of_memory";
+    failure = out_of_memory_failure;
   }
   try {
     err(fatal_error_line(failure));
