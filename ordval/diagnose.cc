@@ -307,16 +307,18 @@ std::vector<table_entry> table_of(const Dico& dico) {
   // The table in the order the report prints it, without "=".
   const name_id eq = dico.names.lookup("=");
   table.reserve(dico.main_dict.size());
-  const auto texts = [&](const std::vector<name_id>& ids) {
-    std::vector<std::string> out;
-    out.reserve(ids.size());
-    for (name_id n : ids) out.push_back(dico.names.text(n));
-    return out;
+  list_cursor cursor(dico.lists, 0);
+  // The texts of the names of `l` other than `skip`, read with one cursor for the whole table.
+  const auto texts = [&](name_list l, name_id skip, std::vector<std::string>& out) {
+    for (cursor.reset(l); !cursor.done();)
+      if (const name_id n = cursor.take(); n != skip) out.push_back(dico.names.text(n));
   };
   dico.main_dict.iter([&](name_id name, const prec_entry& e) {
     if (name == eq) return;
-    table.push_back({dico.names.text(name), texts(equivalents(dico.lists, name, e)),
-                     texts(dico.lists.to_vector(e.lower))});
+    table_entry& t = table.emplace_back();
+    t.name = dico.names.text(name);
+    texts(e.class_members, name, t.equivalents);
+    texts(e.lower, name_pool::no_name, t.lower);
   });
   return table;
 }

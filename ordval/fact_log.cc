@@ -15,7 +15,7 @@ void fact_log::add(name_id from, name_id to, char step) {
   list.last = at;
 }
 
-void fact_log::add(const std::vector<line_relation>& relations) {
+void fact_log::add(std::span<const line_relation> relations) {
   for (const line_relation& r : relations)
     for (name_id x : r.left)
       for (name_id y : r.right) {
@@ -62,7 +62,7 @@ std::vector<relation_step> fact_log::cycle_through(name_id start) const {
   return {};
 }
 
-std::vector<relation_step> fact_log::steps(const std::vector<line_relation>& relations,
+std::vector<relation_step> fact_log::steps(std::span<const line_relation> relations,
                                            const table_problem& problem) {
   const std::size_t mark = edges_.size();
   add(relations);

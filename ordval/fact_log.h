@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -16,11 +17,11 @@ namespace ordval {
 class fact_log {
  public:
   // Logs the relations of a line that was kept.
-  void add(const std::vector<line_relation>& relations);
+  void add(std::span<const line_relation> relations);
 
   // The steps that make a line with `relations`, which fails as `problem` says, fail on the
   // relations kept so far (see line_error::steps); the log is left as it was.
-  std::vector<relation_step> steps(const std::vector<line_relation>& relations,
+  std::vector<relation_step> steps(std::span<const line_relation> relations,
                                    const table_problem& problem);
 
  private:

@@ -76,6 +76,10 @@ class list_arena {
   // Sets `out` to the names of `l`, first to last, reusing its memory.
   void to_vector(name_list l, std::vector<name_id>& out) const;
 
+  // Forgets every list, keeping the blocks for the lists made next: an arena used line after
+  // line allocates only when a line outgrows every line before it.
+  void clear() { size_ = 1; }
+
   // The number of nodes made so far, the empty list included.
   std::size_t size() const { return size_; }
 

@@ -8,6 +8,7 @@
 
 #include "ordval/dico.h"
 #include "ordval/lexer_prec.h"
+#include "ordval/list_arena.h"
 
 namespace ordval {
 
@@ -52,5 +53,15 @@ using relation_fn = std::function<void(
 // Prec_Lex_Error through; relations handed over before either stay handed over. Never asks for
 // a token after the line's EOL.
 bool ePREC(name_pool& names, const relation_fn& apply, scan_buffer& buf);
+
+// What the parse of one line needs beyond its tokens, kept from line to line so that a run of
+// many short lines allocates for the first of them only.
+struct parse_scratch {
+  list_arena lists;
+  std::vector<name_id> left, right;
+};
+
+// ePREC, parsing in the memory of `scratch`; the vectors handed to `apply` live in it.
+bool ePREC(name_pool& names, const relation_fn& apply, scan_buffer& buf, parse_scratch& scratch);
 
 }  // namespace ordval

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "ordval/lexer_prec.h"
@@ -45,17 +46,22 @@ outcome run(line_reader& lines, report_out& out, const std::function<void()>& di
 // All the rollback's order needs from them is whether the table would have grown.
 class held_relations {
  public:
-  // Starts a new line.
-  void clear() { relations_.clear(); }
+  // Starts a new line. The relations of the lines before stay allocated, to be written over, so
+  // that a run of short lines allocates for its first lines only.
+  void clear() { count_ = 0; }
   // Receives the line's relations from the parser.
   relation_fn collector() {
     return [this](const std::vector<name_id>& left, const std::vector<name_id>& right,
                   relation_symbol relation) {
-      relations_.push_back({left, right, relation});
+      if (count_ == relations_.size()) relations_.emplace_back();
+      line_relation& r = relations_[count_++];
+      r.left.assign(left.begin(), left.end());
+      r.right.assign(right.begin(), right.end());
+      r.relation = relation;
     };
   }
   // They, in the order the parser gave them.
-  const std::vector<line_relation>& relations() const { return relations_; }
+  std::span<const line_relation> relations() const { return {relations_.data(), count_}; }
   // Binds, with empty entries, every name without a binding that applying them would bind: the
   // upper name of each strict fact, both names of an equivalence. Applying them would leave as
   // many bindings as this, and a table grows with its bindings alone.
@@ -64,7 +70,7 @@ class held_relations {
       for (name_id n : names)
         if (dico.main_dict.find(n) == nullptr) dico.main_dict.add(n, {});
     };
-    for (const line_relation& r : relations_) {
+    for (const line_relation& r : relations()) {
       if (r.left.empty() || r.right.empty()) continue;
       if (r.relation != relation_symbol::below) bind(r.left);
       if (r.relation != relation_symbol::above) bind(r.right);
@@ -72,7 +78,8 @@ class held_relations {
   }
 
  private:
-  std::vector<line_relation> relations_;
+  std::vector<line_relation> relations_;  // the first count_ are the line's
+  std::size_t count_ = 0;
 };
 
 }  // namespace
@@ -129,6 +136,7 @@ checked_lines check_line(Dico& dico, line_reader& lines, fact_log* facts) {
   std::string_view line;
   held_relations relations;
   const relation_fn collect = relations.collector();
+  parse_scratch scratch;
   // The first line read is line 0.
   for (long long line_no = 0;; ++line_no) {
     dico.snapshot();
@@ -138,7 +146,7 @@ checked_lines check_line(Dico& dico, line_reader& lines, fact_log* facts) {
     line_error e;
     e.line_no = line_no;
     try {
-      if (ePREC(dico.names, collect, buf)) return {std::move(errors), line_no + 1};
+      if (ePREC(dico.names, collect, buf, scratch)) return {std::move(errors), line_no + 1};
       e.problem = settle_line(dico, relations.relations());
       if (!e.problem) {
         if (facts != nullptr) facts->add(relations.relations());

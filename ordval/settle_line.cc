@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -583,7 +584,7 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
 // Whether a line of strict relations may put an operator below itself: only when one of its
 // upper names is at or below one of its lower names as the table stands. Tells most lines apart
 // without making their facts, which a wide relation has the square of.
-bool may_close_cycle(const Dico& dico, const std::vector<line_relation>& relations) {
+bool may_close_cycle(const Dico& dico, std::span<const line_relation> relations) {
   // Most lines name a few operators: their names are kept in arrays and searched in place, with
   // no allocation.
   constexpr std::size_t few_names = 16;
@@ -671,7 +672,7 @@ table_problem settle_facts(Dico& dico, const std::vector<line_fact>& facts) {
 
 }  // namespace
 
-table_problem settle_line(Dico& dico, const std::vector<line_relation>& relations) {
+table_problem settle_line(Dico& dico, std::span<const line_relation> relations) {
   const name_id eq = dico.names.lookup("=");
   bool plain = true;
   for (const line_relation& r : relations) {

@@ -2,6 +2,7 @@
 // after it report when it fails, without building the lists a failing line would throw away.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,6 @@ struct line_relation {
 // a cycle that the report names, and the table only holds what rolling the line back needs (its
 // new bindings, so that it grows as applying the line would have grown it). A line it knows to
 // pass may be applied without recording its changes: it must then not be rolled back.
-table_problem settle_line(Dico& dico, const std::vector<line_relation>& relations);
+table_problem settle_line(Dico& dico, std::span<const line_relation> relations);
 
 }  // namespace ordval
