@@ -54,7 +54,8 @@ struct child_result {
   int instructions;
 };
 
-child_result run_counted(const std::string& input) {
+// A counter of this process's instructions in user mode, disabled; -1 where it is refused.
+int instruction_counter() {
   perf_event_attr attr{};
   attr.type = PERF_TYPE_HARDWARE;
   attr.size = sizeof attr;
@@ -62,7 +63,11 @@ child_result run_counted(const std::string& input) {
   attr.disabled = 1;
   attr.exclude_kernel = 1;
   attr.exclude_hv = 1;
-  const int fd = static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+  return static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+}
+
+child_result run_counted(const std::string& input) {
+  const int fd = instruction_counter();
   if (fd >= 0) {
     ioctl(fd, PERF_EVENT_IOC_RESET, 0);
     ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
@@ -113,6 +118,16 @@ TEST(Cost, EveryFamilyGrowsNoFasterThanItsInputAndReport) {
 #ifdef ORDVAL_SANITIZED
   GTEST_SKIP() << "sanitizers change what a run costs";
 #else
+#ifdef NDEBUG
+  // An optimised build's runs of the families take a few milliseconds, and their CPU time then
+  // follows the caches and the first touch of fresh pages more than the work done: without the
+  // instruction counter, growth is checked by the unoptimised builds.
+  if (const int fd = instruction_counter(); fd < 0)
+    GTEST_SKIP() << "no instruction counter, and CPU time in an optimised build measures the "
+                    "memory more than the work";
+  else
+    close(fd);
+#endif
   for (const auto& family : test_support::ordval_families::all()) {
     const int n = family.size;
     const std::string small = family.make(n), large = family.make(2 * n);
