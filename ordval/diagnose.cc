@@ -130,10 +130,12 @@ std::size_t first_column_naming(const std::vector<located_token>& t,
 // steps the line loop found.
 void explain_table_failure(line_outcome& o, std::string_view line, const line_error& e,
                            const name_pool& names) {
+  static const failure_detail none;
+  const failure_detail& d = e.detail ? *e.detail : none;
   const lexed_line lexed = lex_line(line);
   if (e.kind == line_kind::not_minimal) {
-    if (e.steps.size() == 2) {
-      const relation_step next = e.steps[1];
+    if (d.steps.size() == 2) {
+      const relation_step next = d.steps[1];
       const std::string& name = names.text(next.name);
       o.reason = "'=' has to stay strictly minimal, but this line makes " + quoted(name) +
                  (next.step == '>' ? " lie below it (= > " + name + ")"
@@ -145,10 +147,10 @@ void explain_table_failure(line_outcome& o, std::string_view line, const line_er
     }
     return;
   }
-  const std::string& name = names.text(e.problem.name);
+  const std::string& name = names.text(d.problem.name);
   std::string path;
   std::vector<std::string> on_cycle;
-  for (const relation_step& s : e.steps) {
+  for (const relation_step& s : d.steps) {
     if (s.step != 0) path += s.step == '>' ? " > " : " = ";
     path += names.text(s.name);
     on_cycle.push_back(names.text(s.name));
@@ -227,6 +229,8 @@ namespace {
 
 // The outcome of a failed line, whose text is `line`.
 line_outcome failed_outcome(std::string_view line, const line_error& e, const name_pool& names) {
+  static const failure_detail none;
+  const failure_detail& d = e.detail ? *e.detail : none;
   line_outcome o;
   o.line_no = e.line_no;
   o.message = e.message;
@@ -236,15 +240,15 @@ line_outcome failed_outcome(std::string_view line, const line_error& e, const na
     case line_kind::end:
       break;
     case line_kind::lexical_error: {
-      const std::size_t bad = e.stop.token_offset;
+      const std::size_t bad = d.stop.token_offset;
       o.column = bad + 1;
       o.reason = bad < line.size() ? lexical_reason(static_cast<unsigned char>(line[bad]))
                                    : "a byte begins no token";
       break;
     }
     case line_kind::syntax_error:
-      o.column = e.stop.token_offset + 1;
-      o.reason = syntax_reason(line, e.stop);
+      o.column = d.stop.token_offset + 1;
+      o.reason = syntax_reason(line, d.stop);
       break;
     case line_kind::not_minimal:
     case line_kind::cycle:

@@ -2,6 +2,7 @@
 // it failed, for the diagnosis.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,18 +26,25 @@ struct relation_step {
   name_id name = 0;
 };
 
+// Where and why a line failed, for its diagnosis.
+struct failure_detail {
+  // lexical_error: token_offset is the byte that begins no token; syntax_error: where the parse
+  // stopped.
+  parse_stop stop;
+  table_problem problem;  // not_minimal and cycle
+  // For a cycle, the shortest cycle through the operator named, from it back to it; for
+  // not_minimal, "=" and the operator the line puts next to it. Empty when the relations show
+  // none.
+  std::vector<relation_step> steps;
+};
+
 struct line_error {
   long long line_no = 0;
   std::string message;  // as the report shows it, quotes included
   line_kind kind = line_kind::syntax_error;
-  // lexical_error: token_offset is the byte that begins no token; syntax_error: where the parse
-  // stopped and what it could have taken.
-  parse_stop stop;
-  table_problem problem;  // not_minimal and cycle
-  // Found only when the line loop logs facts: for a cycle, the shortest cycle through the
-  // operator named, from it back to it; for not_minimal, "=" and the operator the line puts
-  // next to it. Empty when the relations show none.
-  std::vector<relation_step> steps;
+  // Only when the line loop is asked for diagnoses: a run that only reports may hold millions of
+  // failed lines, and keeps for each what the report prints.
+  std::unique_ptr<failure_detail> detail;
 };
 
 }  // namespace ordval

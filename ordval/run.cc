@@ -145,25 +145,29 @@ checked_lines check_line(Dico& dico, line_reader& lines, fact_log* facts) {
     relations.clear();
     line_error e;
     e.line_no = line_no;
+    if (facts != nullptr) e.detail = std::make_unique<failure_detail>();
     try {
       if (ePREC(dico.names, collect, buf, scratch)) return {std::move(errors), line_no + 1};
-      e.problem = settle_line(dico, relations.relations());
-      if (!e.problem) {
+      const table_problem problem = settle_line(dico, relations.relations());
+      if (!problem) {
         if (facts != nullptr) facts->add(relations.relations());
         continue;
       }
-      e.kind = e.problem.kind;
-      e.message = problem_message(dico, e.problem);
-      if (facts != nullptr) e.steps = facts->steps(relations.relations(), e.problem);
+      e.kind = problem.kind;
+      e.message = problem_message(dico, problem);
+      if (e.detail) {
+        e.detail->problem = problem;
+        e.detail->steps = facts->steps(relations.relations(), problem);
+      }
     } catch (const Prec_Lex_Error&) {
       e.kind = line_kind::lexical_error;
       e.message = lexical_message;
-      e.stop.token_offset = buf.pos;
+      if (e.detail) e.detail->stop.token_offset = buf.pos;
       relations.bind_names(dico);
     } catch (const Parse_error& p) {
       e.kind = line_kind::syntax_error;
       e.message = syntax_message;
-      e.stop = p.stop;
+      if (e.detail) e.detail->stop = p.stop;
       relations.bind_names(dico);
     }
     dico.rollback();
