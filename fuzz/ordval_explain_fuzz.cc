@@ -69,7 +69,7 @@ void check_json_answer(std::string_view input, const ordval::outcome& o,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Diagnosis re-runs the check a few dozen times per failed line.
+  // Each input runs the check, the data API and the program; small inputs keep the rate up.
   if (size > 4096) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const ordval::outcome o = ordval::check(input);

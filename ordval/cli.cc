@@ -13,9 +13,11 @@
 #include "ordval/diagnose.h"
 #include "ordval/json_answer.h"
 #include "ordval/line_reader.h"
+#include "ordval/line_watch.h"
 #include "ordval/relations.h"
 #include "ordval/report.h"
 #include "ordval/run.h"
+#include "ordval/spilled_text.h"
 
 namespace ordval {
 namespace {
@@ -64,34 +66,42 @@ class held_output {
   std::string pending_;
 };
 
-// The bytes read of one input that diagnostics and JSON answers still need: those of the
-// signature being checked, from its first line on, and the number of that line in the input.
-class kept_text {
+// What diagnostics and JSON answers take of a signature as its lines go by: the outcomes of its
+// failed lines for JSON, and for --explain each failed line's diagnostic and each note, rendered
+// at once so that no byte of the input is kept for them.
+class signature_watch final : public line_watch {
  public:
-  void append(const char* bytes, std::size_t n) { kept_.append(bytes, n); }
-  std::string_view rest() const { return std::string_view(kept_).substr(start_); }
-  std::size_t line() const { return line_; }
-  // Moves past `lines` lines, the last of which may lack its line feed at the end of the input.
-  void skip_lines(std::size_t lines) { advance(bytes_of_lines(rest(), lines), lines); }
-  void advance(std::size_t bytes, std::size_t lines) {
-    start_ += std::min(bytes, kept_.size() - start_);
-    line_ += lines;
-    // The bytes of checked signatures are dropped now and then, not at every signature.
-    if (start_ > pending_limit && start_ > kept_.size() / 2) {
-      kept_.erase(0, start_);
-      start_ = 0;
-    }
-  }
-  void drop() {
-    kept_.clear();
-    kept_.shrink_to_fit();
-    start_ = 0;
+  signature_watch(const options& o, std::string_view name, std::size_t first_line,
+                  const name_pool& names, spilled_text& diagnostics)
+      : o_(o), name_(name), first_line_(first_line), names_(names), diagnostics_(diagnostics) {}
+
+  void failed(std::string_view line, const line_error& e, const failure_detail& d) override {
+    line_outcome outcome = failed_outcome(line, e, d, names_);
+    if (o_.explain)
+      diagnostics_.append(
+          located(name_, line_number(e.line_no), outcome.column, "error", outcome.reason));
+    if (o_.format == answer_format::json) failed_lines.push_back(std::move(outcome));
   }
 
+  void declared_nothing(std::string_view line, long long line_no) override {
+    if (!o_.explain) return;
+    const line_note note = no_relation_note(line);
+    diagnostics_.append(located(name_, line_number(line_no), note.column, "note", note.text));
+  }
+
+  // The line of the input (from 1) of the signature's line `line_no` (from 0).
+  std::size_t line_number(long long line_no) const {
+    return first_line_ + static_cast<std::size_t>(line_no);
+  }
+
+  std::vector<line_outcome> failed_lines;
+
  private:
-  std::string kept_;
-  std::size_t start_ = 0;
-  std::size_t line_ = 1;
+  const options& o_;
+  std::string_view name_;
+  std::size_t first_line_;
+  const name_pool& names_;
+  spilled_text& diagnostics_;
 };
 
 // One input checked as by a run of its own: its own tables, its own line numbers.
@@ -103,36 +113,35 @@ class input_check {
   // Checks the input on `fd`; returns 0, or 2 on the fatal path. Throws Write_failure when
   // standard output fails. Sets `failed` when a report holds a failed line.
   int run(int fd, read_fn reader, bool& failed) {
-    const bool keep = o_.explain || o_.format == answer_format::json;
+    const bool watched = o_.explain || o_.format == answer_format::json;
     line_reader::source from_fd = fd_source(fd, std::move(reader));
     line_reader lines([&](char* buf, std::size_t cap) {
       out_.flush();
-      const std::size_t n = from_fd(buf, cap);
-      if (keep) kept_.append(buf, n);
-      return n;
+      return from_fd(buf, cap);
     });
     try {
       for (bool first = true;; first = false) {
-        if (o_.each && !first) kept_.skip_lines(lines.skip_blank_lines());
+        if (o_.each && !first) first_line_ += lines.skip_blank_lines();
         Dico dico;
-        fact_log facts;
+        signature_watch watch(o_, name_, first_line_, dico.names, diagnostics_);
         checked_lines checked;
         try {
-          checked = check_line(dico, lines, keep ? &facts : nullptr);
+          checked = check_line(dico, lines, watched ? &watch : nullptr);
         } catch (End_of_file& e) {
           // Between two signatures the end of the input is the end of the batch.
           if (o_.each && e.lines_read == 0) return 0;
-          return cut_short(dico, e);
+          return cut_short(e, watch);
         }
         if (!checked.errors.empty()) failed = true;
-        answer(dico, checked);
+        answer(dico, checked, watch);
+        first_line_ += static_cast<std::size_t>(checked.lines_read);
         if (!o_.each) return 0;
       }
     } catch (const Sys_error& e) {
       return unreadable(e.text);
     } catch (const std::bad_alloc&) {
       out_.drop();
-      kept_.drop();
+      diagnostics_.clear();
       return out_of_memory();
     }
   }
@@ -142,62 +151,42 @@ class input_check {
 
  private:
   // Writes the answer of a signature that reached its end line, then its diagnostics.
-  void answer(const Dico& dico, const checked_lines& checked) {
-    const std::string_view rest = kept_.rest();
-    const auto lines_read = static_cast<std::size_t>(checked.lines_read);
-    std::vector<line_outcome> outcomes;
-    const bool json = o_.format == answer_format::json;
-    if (json) {
-      outcomes = failed_line_outcomes(rest, checked.errors, dico.names);
-      put_json_signature(name_, outcomes, kept_.line(), dico,
+  void answer(const Dico& dico, const checked_lines& checked, const signature_watch& watch) {
+    if (o_.format == answer_format::json) {
+      put_json_signature(name_, watch.failed_lines, first_line_, dico,
                          [&](std::string_view bytes) { out_.put(bytes); });
     } else {
       report_out report_bytes([&](std::string_view bytes) { out_.put(bytes); });
       report(dico, checked.errors, report_bytes);
     }
     if (o_.explain) {
-      // The answer goes out before the diagnosis is worked out.
       out_.flush();
-      if (!json) outcomes = failed_line_outcomes(rest, checked.errors, dico.names);
-      write_all(err_fd_, diagnostics(outcomes));
+      diagnostics_.write_to(err_fd_);
     }
-    kept_.advance(bytes_of_lines(rest, lines_read), lines_read);
   }
 
-  std::string diagnostics(const std::vector<line_outcome>& lines) const {
-    std::string text;
-    for (const line_outcome& l : lines)
-      if (!l.reason.empty())
-        text += located(name_, kept_.line() + static_cast<std::size_t>(l.line_no), l.column,
-                        "error", l.reason);
-    return text;
-  }
-
-  // The input ended before the end line of its signature, as `e` says, on the table `dico`.
-  int cut_short(const Dico& dico, const End_of_file& e) {
+  // The input ended before the end line of its signature, as `e` says.
+  int cut_short(const End_of_file& e, signature_watch& watch) {
     out_.flush();
     const std::string fatal = fatal_line("End_of_file");
     write_all(err_fd_, fatal);
     if (!o_.explain && o_.format == answer_format::text) return 2;
-    const std::string_view rest = kept_.rest();
-    const std::vector<line_outcome> outcomes = failed_line_outcomes(rest, e.errors, dico.names);
-    const text_position end = end_position(rest);
-    const std::size_t line = kept_.line() + end.line - 1;
+    const bool empty = e.lines_read == 0;
+    const std::size_t line = watch.line_number(0) + e.end_line - 1;
     if (o_.format == answer_format::json) {
-      fatal_answer a = without_line_feed("end_of_file", fatal, end_of_input_reason_with_note(rest));
+      fatal_answer a =
+          without_line_feed("end_of_file", fatal, end_of_input_reason_with_note(empty, watch.crlf));
       a.line = line;
-      a.column = end.column;
-      a.lines = outcomes;
-      a.first_line = kept_.line();
+      a.column = e.end_column;
+      a.lines = std::move(watch.failed_lines);
+      a.first_line = first_line_;
       out_.put(json_fatal(name_, a));
       out_.flush();
     }
     if (o_.explain) {
-      std::string text = diagnostics(outcomes);
-      text += located(name_, line, end.column, "error", end_of_input_reason(rest));
-      if (const std::string note = crlf_note(rest); !note.empty())
-        text += located(name_, line, end.column, "note", note);
-      write_all(err_fd_, text);
+      diagnostics_.append(located(name_, line, e.end_column, "error", end_of_input_reason(empty)));
+      if (watch.crlf) diagnostics_.append(located(name_, line, e.end_column, "note", crlf_note));
+      diagnostics_.write_to(err_fd_);
     }
     return 2;
   }
@@ -254,7 +243,8 @@ class input_check {
   bool is_stdin_;
   held_output& out_;
   int err_fd_;
-  kept_text kept_;
+  std::size_t first_line_ = 1;  // the input's line (from 1) where the signature checked begins
+  spilled_text diagnostics_;    // of the signature checked, written after its answer
 };
 
 // Writes `text` to out_fd; a failure takes the fatal path.

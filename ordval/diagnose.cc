@@ -11,6 +11,7 @@
 #include "ordval/fact_log.h"
 #include "ordval/lexer_prec.h"
 #include "ordval/line_reader.h"
+#include "ordval/line_watch.h"
 #include "ordval/parser_prec.h"
 #include "ordval/run.h"
 
@@ -116,6 +117,101 @@ std::string syntax_reason(std::string_view line, const parse_stop& stop) {
   return out + "; expected " + join_alternatives(expected) + " " + where;
 }
 
+// The index of the token of `t` that begins at `offset`, or t.size().
+std::size_t token_at(const std::vector<located_token>& t, std::size_t offset) {
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i].offset == offset) return i;
+  return t.size();
+}
+
+// Fills in the column and reason of a syntax error. Where a mistake people make explains it, the
+// column is where the mistake was made and the reason says what was likely meant; otherwise it
+// is where the parse stopped, and what could have come there.
+void explain_syntax_error(line_outcome& o, std::string_view line, const parse_stop& stop) {
+  o.column = stop.token_offset + 1;
+  o.reason = syntax_reason(line, stop);
+  if (!stop.after_token) return;
+  const lexed_line lexed = lex_line(line);
+  const std::vector<located_token>& t = lexed.tokens;
+  const std::size_t j = token_at(t, stop.token_offset);
+  if (j < 2 || j >= t.size()) return;
+  const located_token &before = t[j - 2], &previous = t[j - 1], &here = t[j];
+  // A second relation symbol right after one begins a group, as a name, and a name cannot
+  // follow it: ">>", ">=" or "=>" written for one relation.
+  if (before.k == prec_kind::OPR && previous.k == prec_kind::OPR &&
+      (here.k == prec_kind::OP || here.k == prec_kind::L_PAR)) {
+    o.column = previous.offset + 1;
+    o.reason = quoted(previous.text) + " right after the relation symbol " + quoted(before.text) +
+               " is read as an operator name, and one relation symbol stands between two "
+               "groups; did you mean " +
+               quoted(before.text) +
+               (previous.text == before.text ? "" : " or " + quoted(previous.text)) + "?";
+    return;
+  }
+  // A comma that ends a group, where a name must follow it.
+  if (previous.k == prec_kind::COMMA &&
+      (here.k == prec_kind::R_CRO || here.k == prec_kind::R_PAR || here.k == prec_kind::EOL)) {
+    o.column = previous.offset + 1;
+    o.reason =
+        "a comma separates two names of a group, and none follows this one; remove the "
+        "',' or put a name after it";
+  }
+}
+
+// The relation symbols of a line that parsed, by their offsets, in the order the parser hands
+// their relations over: a relation goes when the element on its right is complete, so the
+// relations inside a parenthesised element go before the one that has it on its right.
+class relation_symbols {
+ public:
+  explicit relation_symbols(const std::vector<located_token>& t) : t_(t) { chain(); }
+  const std::vector<std::size_t>& offsets() const { return offsets_; }
+
+ private:
+  prec_kind kind() const { return at_ < t_.size() ? t_[at_].k : prec_kind::EOL; }
+  void chain() {
+    element();
+    while (kind() == prec_kind::OPR) {
+      const std::size_t symbol = t_[at_++].offset;
+      element();
+      offsets_.push_back(symbol);
+    }
+  }
+  void element() {
+    if (kind() == prec_kind::L_PAR) {
+      ++at_;
+      chain();
+      ++at_;  // its R_PAR
+      return;
+    }
+    // A group: names side by side or after commas; a relation symbol is a name only first or
+    // after a comma, and then ends the group unless a comma follows it.
+    for (;;) {
+      const bool symbol = kind() == prec_kind::OPR;
+      ++at_;
+      if (kind() == prec_kind::COMMA) {
+        ++at_;
+        continue;
+      }
+      if (symbol || kind() != prec_kind::OP) return;
+    }
+  }
+  const std::vector<located_token>& t_;
+  std::size_t at_ = 1;  // after L_CRO
+  std::vector<std::size_t> offsets_;
+};
+
+// The column of the relation symbol whose relation, among those a line that parsed hands over,
+// makes the last of `steps` that the line makes; 0 when the line makes none of them.
+std::size_t closing_relation_column(const std::vector<located_token>& t,
+                                    const std::vector<relation_step>& steps) {
+  int last = -1;
+  for (const relation_step& s : steps) last = std::max(last, s.relation);
+  if (last < 0) return 0;
+  const std::vector<std::size_t> offsets = relation_symbols(t).offsets();
+  const auto i = static_cast<std::size_t>(last);
+  return i < offsets.size() ? offsets[i] + 1 : 0;
+}
+
 // The column of the first token of `t` that names one of `names`, or 1.
 std::size_t first_column_naming(const std::vector<located_token>& t,
                                 const std::vector<std::string>& names) {
@@ -127,20 +223,19 @@ std::size_t first_column_naming(const std::vector<located_token>& t,
 }
 
 // Fills in the column and reason of a line that failed one of the checks of the table, from the
-// steps the line loop found.
-void explain_table_failure(line_outcome& o, std::string_view line, const line_error& e,
+// steps the line loop found: the column of the relation that completes them.
+void explain_table_failure(line_outcome& o, std::string_view line, const failure_detail& d,
                            const name_pool& names) {
-  static const failure_detail none;
-  const failure_detail& d = e.detail ? *e.detail : none;
   const lexed_line lexed = lex_line(line);
-  if (e.kind == line_kind::not_minimal) {
+  if (o.kind == line_kind::not_minimal) {
     if (d.steps.size() == 2) {
       const relation_step next = d.steps[1];
       const std::string& name = names.text(next.name);
-      o.reason = "'=' has to stay strictly minimal, but this line makes " + quoted(name) +
+      o.reason = "'=' has to stay strictly minimal, but this relation makes " + quoted(name) +
                  (next.step == '>' ? " lie below it (= > " + name + ")"
                                    : " equivalent to it (= = " + name + ")");
-      o.column = first_column_naming(lexed.tokens, {name});
+      o.column = closing_relation_column(lexed.tokens, d.steps);
+      if (o.column == 0) o.column = first_column_naming(lexed.tokens, {name});
     } else {
       o.reason = "'=' has to stay strictly minimal, but this line puts something below it";
       o.column = 1;
@@ -156,43 +251,26 @@ void explain_table_failure(line_outcome& o, std::string_view line, const line_er
     on_cycle.push_back(names.text(s.name));
   }
   if (path.empty()) path = name + " > ... > " + name;
-  o.reason = "this line closes the cycle " + path + "; an operator cannot lie below itself";
-  o.column = first_column_naming(lexed.tokens,
-                                 on_cycle.empty() ? std::vector<std::string>{name} : on_cycle);
+  o.reason = "this relation closes the cycle " + path + "; an operator cannot lie below itself";
+  o.column = closing_relation_column(lexed.tokens, d.steps);
+  if (o.column == 0)
+    o.column = first_column_naming(lexed.tokens,
+                                   on_cycle.empty() ? std::vector<std::string>{name} : on_cycle);
 }
 
 }  // namespace
 
-text_position end_position(std::string_view input) {
-  text_position p;
-  for (char c : input) {
-    if (c == '\n') {
-      ++p.line;
-      p.column = 1;
-    } else {
-      ++p.column;
-    }
-  }
-  return p;
-}
-
-std::string crlf_note(std::string_view input) {
-  if (input.find("\r\n") == std::string_view::npos && !input.ends_with('\r')) return {};
-  return "the lines end in CR LF, and a line '[]' followed by a carriage return is no end line; "
-         "save the text with LF line ends";
-}
-
-std::string end_of_input_reason(std::string_view input) {
-  if (input.empty())
+std::string end_of_input_reason(bool input_empty) {
+  if (input_empty)
     return "the input is empty; give declarations one per line, ended by a line that holds "
            "only '[]'";
   return "the input ended before the end line '[]'; end the declarations with a line that holds "
          "only '[]'";
 }
 
-std::string end_of_input_reason_with_note(std::string_view input) {
-  std::string reason = end_of_input_reason(input);
-  if (const std::string note = crlf_note(input); !note.empty()) reason += "; " + note;
+std::string end_of_input_reason_with_note(bool input_empty, bool crlf) {
+  std::string reason = end_of_input_reason(input_empty);
+  if (crlf) reason += "; " + std::string(crlf_note);
   return reason;
 }
 
@@ -225,12 +303,8 @@ std::size_t bytes_of_lines(std::string_view text, std::size_t lines) {
   return at;
 }
 
-namespace {
-
-// The outcome of a failed line, whose text is `line`.
-line_outcome failed_outcome(std::string_view line, const line_error& e, const name_pool& names) {
-  static const failure_detail none;
-  const failure_detail& d = e.detail ? *e.detail : none;
+line_outcome failed_outcome(std::string_view line, const line_error& e, const failure_detail& d,
+                            const name_pool& names) {
   line_outcome o;
   o.line_no = e.line_no;
   o.message = e.message;
@@ -247,63 +321,26 @@ line_outcome failed_outcome(std::string_view line, const line_error& e, const na
       break;
     }
     case line_kind::syntax_error:
-      o.column = d.stop.token_offset + 1;
-      o.reason = syntax_reason(line, d.stop);
+      explain_syntax_error(o, line, d.stop);
       break;
     case line_kind::not_minimal:
     case line_kind::cycle:
-      explain_table_failure(o, line, e, names);
+      explain_table_failure(o, line, d, names);
       break;
   }
   return o;
 }
 
-// Walks the lines of `text` as the run cut them, handing each its number and text, up to
-// `lines` lines or the end of the text.
-template <class Visit>
-void walk_lines(std::string_view text, std::size_t lines, Visit&& visit) {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < lines && at < text.size(); ++i) {
-    const std::size_t lf = text.find('\n', at);
-    const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
-    visit(i, text.substr(at, end - at), end == text.size());
-    at = lf == std::string_view::npos ? text.size() : lf + 1;
-  }
-}
-
-}  // namespace
-
-std::vector<line_outcome> line_outcomes(std::string_view text,
-                                        const std::vector<line_error>& errors,
-                                        std::size_t lines_read, bool ended,
-                                        const name_pool& names) {
-  std::vector<line_outcome> lines;
-  lines.reserve(lines_read);
-  std::size_t next_error = 0;
-  walk_lines(text, lines_read, [&](std::size_t i, std::string_view line, bool last_in_text) {
-    if (next_error < errors.size() && errors[next_error].line_no == static_cast<long long>(i)) {
-      lines.push_back(failed_outcome(line, errors[next_error++], names));
-      return;
-    }
-    line_outcome& o = lines.emplace_back();
-    o.line_no = static_cast<long long>(i);
-    if (ended && (i + 1 == lines_read || last_in_text)) o.kind = line_kind::end;
-  });
-  return lines;
-}
-
-std::vector<line_outcome> failed_line_outcomes(std::string_view text,
-                                               const std::vector<line_error>& errors,
-                                               const name_pool& names) {
-  std::vector<line_outcome> failed;
-  if (errors.empty()) return failed;
-  const auto last = static_cast<std::size_t>(errors.back().line_no) + 1;
-  std::size_t next_error = 0;
-  walk_lines(text, last, [&](std::size_t i, std::string_view line, bool) {
-    if (next_error < errors.size() && errors[next_error].line_no == static_cast<long long>(i))
-      failed.push_back(failed_outcome(line, errors[next_error++], names));
-  });
-  return failed;
+line_note no_relation_note(std::string_view line) {
+  const lexed_line lexed = lex_line(line);
+  for (const located_token& t : lexed.tokens)
+    if (t.k == prec_kind::OP && t.text == " -> ")
+      return line_note{t.offset + 1,
+                       "this line declares no relation: '->' is an operator name, and the line "
+                       "holds one group of names; did you mean '>'?"};
+  return line_note{1,
+                   "this line declares no relation and leaves the table as it is: its names form "
+                   "one group; put '<', '=' or '>' between two groups to relate them"};
 }
 
 std::vector<table_entry> table_of(const Dico& dico) {
@@ -327,17 +364,52 @@ std::vector<table_entry> table_of(const Dico& dico) {
   return table;
 }
 
+namespace {
+
+// Keeps the outcome of each failed line as the line loop meets it.
+class outcome_watch final : public line_watch {
+ public:
+  explicit outcome_watch(const name_pool& names) : names_(names) {}
+  void failed(std::string_view line, const line_error& e, const failure_detail& d) override {
+    failed_lines.push_back(failed_outcome(line, e, d, names_));
+  }
+  void declared_nothing(std::string_view, long long) override {}
+  std::vector<line_outcome> failed_lines;
+
+ private:
+  const name_pool& names_;
+};
+
+// One outcome for each of the first `lines_read` lines: the failed ones as found, the others
+// accepted, the last the end line when `ended`.
+std::vector<line_outcome> every_line(std::vector<line_outcome> failed, std::size_t lines_read,
+                                     bool ended) {
+  std::vector<line_outcome> lines;
+  lines.reserve(lines_read);
+  std::size_t next_failed = 0;
+  for (std::size_t i = 0; i < lines_read; ++i) {
+    if (next_failed < failed.size() && failed[next_failed].line_no == static_cast<long long>(i)) {
+      lines.push_back(std::move(failed[next_failed++]));
+      continue;
+    }
+    line_outcome& o = lines.emplace_back();
+    o.line_no = static_cast<long long>(i);
+    if (ended && i + 1 == lines_read) o.kind = line_kind::end;
+  }
+  return lines;
+}
+
+}  // namespace
+
 signature_result check_signature(std::string_view input) {
   signature_result r;
   try {
     Dico dico;
-    fact_log facts;
-    std::vector<line_error> errors;
+    outcome_watch watch(dico.names);
     std::size_t lines_read = 0;
     try {
       line_reader lines(memory_source(input));
-      checked_lines checked = check_line(dico, lines, &facts);
-      errors = std::move(checked.errors);
+      const checked_lines checked = check_line(dico, lines, &watch);
       lines_read = static_cast<std::size_t>(checked.lines_read);
       r.table = table_of(dico);
       r.consumed = bytes_of_lines(input, lines_read);
@@ -345,13 +417,12 @@ signature_result check_signature(std::string_view input) {
       r.kind = signature_kind::fatal;
       r.fatal = fatal_line("End_of_file");
       r.fatal.pop_back();  // without its line feed
-      r.reason = end_of_input_reason_with_note(input);
-      errors = std::move(e.errors);
+      r.reason = end_of_input_reason_with_note(e.lines_read == 0, watch.crlf);
       lines_read = static_cast<std::size_t>(e.lines_read);
       r.consumed = input.size();
     }
     r.lines =
-        line_outcomes(input, errors, lines_read, r.kind == signature_kind::accepted, dico.names);
+        every_line(std::move(watch.failed_lines), lines_read, r.kind == signature_kind::accepted);
   } catch (const std::bad_alloc&) {
     signature_result oom;
     oom.kind = signature_kind::fatal;

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ordval/line_reader.h"
 #include "ordval/ordval.h"
+#include "ordval/run.h"
 #include "tests/support/file_contents.h"
 
 namespace ordval {
@@ -145,17 +147,37 @@ TEST(CheckSignature, InputEndedEarlyIsFatalWithTheFailedLines) {
   EXPECT_EQ(empty.reason.find("CR LF"), std::string::npos);
 }
 
-TEST(EndPosition, IsJustPastTheLastByte) {
-  EXPECT_EQ(end_position("").line, 1u);
-  EXPECT_EQ(end_position("[a]").column, 4u);
-  EXPECT_EQ(end_position("[a]\n").line, 2u);
-  EXPECT_EQ(end_position("[a]\n").column, 1u);
+// Where the line loop says an input that ended too early ended: just past its last byte.
+TEST(EndOfInput, IsJustPastTheLastByte) {
+  const struct {
+    const char* input;
+    std::size_t line, column;
+  } cases[] = {{"", 1, 1}, {"[a]", 1, 4}, {"[a]\n", 2, 1}, {"[a]\n\n[b]", 3, 4}, {"[a]\r\n", 2, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    Dico dico;
+    line_reader lines(memory_source(c.input));
+    try {
+      check_line(dico, lines);
+      ADD_FAILURE() << "no end of input";
+    } catch (const End_of_file& e) {
+      EXPECT_EQ(e.end_line, c.line);
+      EXPECT_EQ(e.end_column, c.column);
+    }
+  }
 }
 
-TEST(CrlfNote, OnlyWhenALineEndsInCrLf) {
-  EXPECT_TRUE(crlf_note("[a]\n[]\n").empty());
-  EXPECT_FALSE(crlf_note("[a]\r\n").empty());
-  EXPECT_FALSE(crlf_note("[]\r").empty());
+TEST(EndOfInput, NotesCrLfOnlyWhenALineEndsInACarriageReturn) {
+  const struct {
+    const char* input;
+    bool crlf;
+  } cases[] = {{"[a]\n[]x\n", false}, {"[a]\r\n", true}, {"[]\r", true}, {"[a]\n", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const signature_result r = check_signature(c.input);
+    ASSERT_EQ(r.kind, signature_kind::fatal);
+    EXPECT_EQ(r.reason.find("CR LF") != std::string::npos, c.crlf) << r.reason;
+  }
 }
 
 }  // namespace

@@ -39,12 +39,16 @@ class fact_log {
     std::uint32_t first = none, last = none;
   };
 
+  void add(const line_relation& relation);
   void add(name_id from, name_id to, char step);
-  std::vector<relation_step> cycle_through(name_id start) const;
+  // The step that edge `e` makes, edges from `mark` on being the failing line's.
+  relation_step step_of(std::uint32_t e, std::size_t mark) const;
+  std::vector<relation_step> cycle_through(name_id start, std::size_t mark) const;
 
-  std::vector<edge_list> lists_;  // by operator
-  std::vector<edge> edges_;       // in the order added
-  std::vector<name_id> from_;     // the operator of each edge
+  std::vector<edge_list> lists_;    // by operator
+  std::vector<edge> edges_;         // in the order added
+  std::vector<name_id> from_;       // the operator of each edge
+  std::vector<int> line_relation_;  // while a line is traced: the relation of each of its edges
 };
 
 }  // namespace ordval

@@ -2,7 +2,6 @@
 // it failed, for the diagnosis.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,10 +19,13 @@ struct table_problem {
 };
 
 // One step of a path through the relations: from the step before, `step` is '>' for "lies above
-// `name`" and '=' for "is equivalent to `name`"; 0 on the first step.
+// `name`" and '=' for "is equivalent to `name`"; 0 on the first step. `relation` is the index,
+// among the failing line's relations in the order the parser gave them, of the relation that
+// makes the step, or -1 for a step that lines kept before make.
 struct relation_step {
   char step = 0;
   name_id name = 0;
+  int relation = -1;
 };
 
 // Where and why a line failed, for its diagnosis.
@@ -38,13 +40,11 @@ struct failure_detail {
   std::vector<relation_step> steps;
 };
 
+// What the report prints of a failed line: a run may hold millions of them.
 struct line_error {
   long long line_no = 0;
   std::string message;  // as the report shows it, quotes included
   line_kind kind = line_kind::syntax_error;
-  // Only when the line loop is asked for diagnoses: a run that only reports may hold millions of
-  // failed lines, and keeps for each what the report prints.
-  std::unique_ptr<failure_detail> detail;
 };
 
 }  // namespace ordval

@@ -27,6 +27,7 @@ bool line_reader::next(std::string_view& line) {
       line = std::string_view(base, have);
       start_ = size_;
       scanned_ = 0;
+      unterminated_ = true;
       return true;
     }
     fill();

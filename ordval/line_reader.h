@@ -29,6 +29,9 @@ class line_reader {
   // false when no byte is left. `line` stays valid until the next call.
   bool next(std::string_view& line);
 
+  // Whether the last line that next() gave ended at the end of the input, without a line feed.
+  bool last_line_unterminated() const { return unterminated_; }
+
   // Consumes the lines ahead that hold nothing but blanks (spaces and tabs), the last one also
   // when the input ends without its line feed, and stops before the first line that holds
   // anything else, reading no further than that line's first byte. Returns how many it
@@ -48,6 +51,7 @@ class line_reader {
   std::size_t size_ = 0;
   std::size_t start_ = 0;    // first byte of the current line
   std::size_t scanned_ = 0;  // bytes from start_ known to hold no line feed
+  bool unterminated_ = false;
   bool ended_ = false;
 };
 

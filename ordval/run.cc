@@ -131,46 +131,69 @@ table_problem check_table(const Dico& dico) {
   return {line_kind::cycle, first};
 }
 
-checked_lines check_line(Dico& dico, line_reader& lines, fact_log* facts) {
+checked_lines check_line(Dico& dico, line_reader& lines, line_watch* watch) {
   std::vector<line_error> errors;
   std::string_view line;
+  std::size_t last_size = 0;
+  failure_detail detail;  // of the last failed line, when watched
   held_relations relations;
   const relation_fn collect = relations.collector();
   parse_scratch scratch;
   // The first line read is line 0.
   for (long long line_no = 0;; ++line_no) {
     dico.snapshot();
-    if (!lines.next(line)) throw End_of_file{line_no, std::move(errors)};
+    if (!lines.next(line)) {
+      End_of_file end{line_no, std::move(errors)};
+      if (lines.last_line_unterminated() && line_no > 0) {
+        end.end_line = static_cast<std::size_t>(line_no);
+        end.end_column = last_size + 1;
+      } else {
+        end.end_line = static_cast<std::size_t>(line_no) + 1;
+      }
+      throw end;
+    }
+    last_size = line.size();
     scan_buffer buf{line};
     relations.clear();
     line_error e;
     e.line_no = line_no;
-    if (facts != nullptr) e.detail = std::make_unique<failure_detail>();
+    if (watch != nullptr && line.ends_with('\r')) watch->crlf = true;
     try {
       if (ePREC(dico.names, collect, buf, scratch)) return {std::move(errors), line_no + 1};
       const table_problem problem = settle_line(dico, relations.relations());
       if (!problem) {
-        if (facts != nullptr) facts->add(relations.relations());
+        if (watch != nullptr) {
+          if (relations.relations().empty()) watch->declared_nothing(line, line_no);
+          watch->facts.add(relations.relations());
+        }
         continue;
       }
       e.kind = problem.kind;
       e.message = problem_message(dico, problem);
-      if (e.detail) {
-        e.detail->problem = problem;
-        e.detail->steps = facts->steps(relations.relations(), problem);
+      if (watch != nullptr) {
+        detail = {};
+        detail.problem = problem;
+        detail.steps = watch->facts.steps(relations.relations(), problem);
       }
     } catch (const Prec_Lex_Error&) {
       e.kind = line_kind::lexical_error;
       e.message = lexical_message;
-      if (e.detail) e.detail->stop.token_offset = buf.pos;
+      if (watch != nullptr) {
+        detail = {};
+        detail.stop.token_offset = buf.pos;
+      }
       relations.bind_names(dico);
     } catch (const Parse_error& p) {
       e.kind = line_kind::syntax_error;
       e.message = syntax_message;
-      if (e.detail) e.detail->stop = p.stop;
+      if (watch != nullptr) {
+        detail = {};
+        detail.stop = p.stop;
+      }
       relations.bind_names(dico);
     }
     dico.rollback();
+    if (watch != nullptr) watch->failed(line, e, detail);
     errors.push_back(std::move(e));
   }
 }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ordval/dico.h"
-#include "ordval/fact_log.h"
 #include "ordval/line_error.h"
 #include "ordval/line_reader.h"
+#include "ordval/line_watch.h"
 #include "ordval/ordval.h"
 
 namespace ordval {
@@ -33,10 +33,12 @@ inline constexpr std::string_view cycle_message_suffix = "\\\"\"";
 std::string problem_message(const Dico& dico, const table_problem& problem);
 
 // The line loop found the input ended before the end line, after `lines_read` lines of the
-// signature, of which `errors` failed.
+// signature, of which `errors` failed. The input ended just past byte `end_column` - 1 of line
+// `end_line` (both from 1, lines of the signature).
 struct End_of_file {
   long long lines_read = 0;
   std::vector<line_error> errors;
+  std::size_t end_line = 1, end_column = 1;
 };
 
 // Checks the table after a line that parsed: nothing when it passes, otherwise "=" not being
@@ -52,10 +54,10 @@ struct checked_lines {
 
 // The line loop: numbers, snapshots, parses and checks every line, rolling failing lines back,
 // until the end line; the lines after it are never parsed (though the reader may have read them
-// ahead). With `facts`, it also logs the relations of every line kept and gives each line that
-// fails the checks of the table the steps that make it fail. Throws End_of_file when the input
-// ends first, Sys_error on a read error.
-checked_lines check_line(Dico& dico, line_reader& lines, fact_log* facts = nullptr);
+// ahead). With `watch`, it also logs the relations of every line kept in the watch's facts, and
+// tells the watch of each failed line, with where and why it failed, and of each line that
+// declares nothing. Throws End_of_file when the input ends first, Sys_error on a read error.
+checked_lines check_line(Dico& dico, line_reader& lines, line_watch* watch = nullptr);
 
 // The line printed on the fatal path for an uncaught failure, given as its name with its
 // argument text (already formatted, parentheses included) when it has one.

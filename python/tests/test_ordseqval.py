@@ -136,7 +136,7 @@ def test_results_are_typed_and_immutable() -> None:
         ordseqval.Entry("c", ("d",), ()), ordseqval.Entry("d", ("c",), ()),
         ordseqval.Entry("a", (), ("d", "c")), ordseqval.Entry("b", (), ("d", "c")))
     (failed,) = signature.failed
-    assert (failed.line_no, failed.kind, failed.column) == (2, LineKind.CYCLE, 2)
+    assert (failed.line_no, failed.kind, failed.column) == (2, LineKind.CYCLE, 4)
     assert failed.message == '"Cycle with operator \\"c\\""'
     assert isinstance(failed.message, str) and failed.failed
     for result, field in ((clause, "text"), (signature, "table"), (failed, "reason"),
