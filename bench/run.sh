@@ -156,6 +156,12 @@ done
 fail=$work/ordval_fail_million.in
 row "ordval million failing lines, peak KiB / budget" "$(peak_kb "$ordval < $fail")" \
   "$((2 * $(bytes "$fail") / 1024 + 65536))" 1.0
+# --explain keeps no input for its diagnoses, and holds them past a bound on disk: it needs at
+# most 64 MiB more than the run without it, on the failing lines and on lines that all pass.
+for in in "$fail" "$work/ordval_small_lines.in"; do
+  extra=$(( $(peak_kb "$ordval --explain < $in 2>/dev/null") - $(peak_kb "$ordval < $in") ))
+  row "ordval --explain extra peak KiB / 64 MiB, $(basename "$in")" "$extra" 65536 1.0
+done
 
 # Ordinary files against reading and writing them: ordval over its input against `wc -w` over that
 # input and its report, paired; and the peak memory of the many small lines.
