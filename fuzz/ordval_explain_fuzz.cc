@@ -6,7 +6,7 @@
 //   - fatal: the fatal line is the one the run writes, and no line read is the end line;
 //   - lines are numbered 0, 1, ... and only the last of an accepted signature is the end line;
 //   - every failed line has a reason and a column within its line (one past its end at most),
-//     and no other line has either;
+//     an accepted line may have a note and then a column, and no other line has either;
 //   - consumed ends at a line feed or at the end of the input;
 //   - the program's JSON answer is one object on one line that a real parser reads, the report
 //     rebuilt from it is the report, and its failed lines are those of check_signature.
@@ -109,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The reasons given when the diagnosis cannot find the place: its lexer disagrees.
     FUZZ_CHECK(l.reason != "the line is not a declaration" && l.reason != "a byte begins no token",
                input, l.reason);
-    FUZZ_CHECK(failed ? l.column >= 1 && l.column <= length + 1 : l.column == 0, input,
+    // Only an accepted line has a note, and only a failed line or one with a note a column.
+    FUZZ_CHECK(l.note.empty() || l.kind == ordval::line_kind::accepted, input, l.note);
+    const bool told = failed || !l.note.empty();
+    FUZZ_CHECK(told ? l.column >= 1 && l.column <= length + 1 : l.column == 0, input,
                std::to_string(i) + ": " + std::to_string(l.column));
     const bool last = i + 1 == r.lines.size() && r.kind == ordval::signature_kind::accepted;
     FUZZ_CHECK((l.kind == ordval::line_kind::end) == last, input, std::to_string(i));

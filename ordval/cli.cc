@@ -85,8 +85,8 @@ class signature_watch final : public line_watch {
 
   void declared_nothing(std::string_view line, long long line_no) override {
     if (!o_.explain) return;
-    const line_note note = no_relation_note(line);
-    diagnostics_.append(located(name_, line_number(line_no), note.column, "note", note.text));
+    const line_outcome noted = noted_outcome(line, line_no);
+    diagnostics_.append(located(name_, line_number(line_no), noted.column, "note", noted.note));
   }
 
   // The line of the input (from 1) of the signature's line `line_no` (from 0).

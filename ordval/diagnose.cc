@@ -331,16 +331,23 @@ line_outcome failed_outcome(std::string_view line, const line_error& e, const fa
   return o;
 }
 
-line_note no_relation_note(std::string_view line) {
+line_outcome noted_outcome(std::string_view line, long long line_no) {
+  line_outcome o;
+  o.line_no = line_no;
+  o.column = 1;
+  o.note =
+      "this line declares no relation and leaves the table as it is: its names form one group; "
+      "put '<', '=' or '>' between two groups to relate them";
   const lexed_line lexed = lex_line(line);
   for (const located_token& t : lexed.tokens)
-    if (t.k == prec_kind::OP && t.text == " -> ")
-      return line_note{t.offset + 1,
-                       "this line declares no relation: '->' is an operator name, and the line "
-                       "holds one group of names; did you mean '>'?"};
-  return line_note{1,
-                   "this line declares no relation and leaves the table as it is: its names form "
-                   "one group; put '<', '=' or '>' between two groups to relate them"};
+    if (t.k == prec_kind::OP && t.text == " -> ") {
+      o.column = t.offset + 1;
+      o.note =
+          "this line declares no relation: '->' is an operator name, and the line holds one "
+          "group of names; did you mean '>'?";
+      break;
+    }
+  return o;
 }
 
 std::vector<table_entry> table_of(const Dico& dico) {
@@ -366,30 +373,32 @@ std::vector<table_entry> table_of(const Dico& dico) {
 
 namespace {
 
-// Keeps the outcome of each failed line as the line loop meets it.
+// Keeps the outcome of each failed line and each line with a note as the line loop meets it.
 class outcome_watch final : public line_watch {
  public:
   explicit outcome_watch(const name_pool& names) : names_(names) {}
   void failed(std::string_view line, const line_error& e, const failure_detail& d) override {
-    failed_lines.push_back(failed_outcome(line, e, d, names_));
+    told_lines.push_back(failed_outcome(line, e, d, names_));
   }
-  void declared_nothing(std::string_view, long long) override {}
-  std::vector<line_outcome> failed_lines;
+  void declared_nothing(std::string_view line, long long line_no) override {
+    told_lines.push_back(noted_outcome(line, line_no));
+  }
+  std::vector<line_outcome> told_lines;
 
  private:
   const name_pool& names_;
 };
 
-// One outcome for each of the first `lines_read` lines: the failed ones as found, the others
-// accepted, the last the end line when `ended`.
-std::vector<line_outcome> every_line(std::vector<line_outcome> failed, std::size_t lines_read,
+// One outcome for each of the first `lines_read` lines: those with something to tell as found,
+// the others accepted, the last the end line when `ended`.
+std::vector<line_outcome> every_line(std::vector<line_outcome> told, std::size_t lines_read,
                                      bool ended) {
   std::vector<line_outcome> lines;
   lines.reserve(lines_read);
-  std::size_t next_failed = 0;
+  std::size_t next_told = 0;
   for (std::size_t i = 0; i < lines_read; ++i) {
-    if (next_failed < failed.size() && failed[next_failed].line_no == static_cast<long long>(i)) {
-      lines.push_back(std::move(failed[next_failed++]));
+    if (next_told < told.size() && told[next_told].line_no == static_cast<long long>(i)) {
+      lines.push_back(std::move(told[next_told++]));
       continue;
     }
     line_outcome& o = lines.emplace_back();
@@ -422,7 +431,7 @@ signature_result check_signature(std::string_view input) {
       r.consumed = input.size();
     }
     r.lines =
-        every_line(std::move(watch.failed_lines), lines_read, r.kind == signature_kind::accepted);
+        every_line(std::move(watch.told_lines), lines_read, r.kind == signature_kind::accepted);
   } catch (const std::bad_alloc&) {
     signature_result oom;
     oom.kind = signature_kind::fatal;

@@ -48,13 +48,9 @@ std::size_t bytes_of_lines(std::string_view text, std::size_t lines);
 line_outcome failed_outcome(std::string_view line, const line_error& e,
                             const failure_detail& detail, const name_pool& names);
 
-// What a line that parsed and declares no relation is told: where, and why it may not say what
-// was meant.
-struct line_note {
-  std::size_t column = 1;  // from 1, in bytes
-  std::string text;
-};
-line_note no_relation_note(std::string_view line);
+// The outcome of line `line_no`, whose bytes are `line`, which parsed and was kept but declares
+// no relation: accepted, with the note that says where and why it may not say what was meant.
+line_outcome noted_outcome(std::string_view line, long long line_no);
 
 // The final table of `dico` as the report prints it: report order, without "=".
 std::vector<table_entry> table_of(const Dico& dico);

@@ -82,9 +82,22 @@ TEST(CheckSignature, EachFailureHasItsKindColumnAndReason) {
       // A syntax error before a byte that begins no token: the parse never reached the byte.
       {"]#\n[]\n", line_kind::syntax_error, 1, "unexpected ']'; expected '['"},
       {"[a > b) #\n[]\n", line_kind::syntax_error, 7, "unexpected ')'"},
-      {"[a > a]\n[]\n", line_kind::cycle, 2, "the cycle a > a;"},
-      {"[= > a]\n[]\n", line_kind::not_minimal, 6, "'a' lie below it (= > a)"},
-      {"[a = =]\n[]\n", line_kind::not_minimal, 2, "'a' equivalent to it (= = a)"},
+      // Hints: where the mistake was made, and what was likely meant.
+      {"[a >> b]\n[]\n", line_kind::syntax_error, 5, "did you mean '>'?"},
+      {"[a => (b)]\n[]\n", line_kind::syntax_error, 5, "did you mean '=' or '>'?"},
+      {"[a > > b]\n[]\n", line_kind::syntax_error, 6, "read as an operator name"},
+      {"[a, b,]\n[]\n", line_kind::syntax_error, 6, "remove the ','"},
+      {"[(a,) > b]\n[]\n", line_kind::syntax_error, 4, "remove the ','"},
+      // Not a hint: a relation symbol after a comma is a name, and two commas are no group.
+      {"[a,,b]\n[]\n", line_kind::syntax_error, 4, "unexpected ','; expected a name after ','"},
+      // The checks of the table: at the relation that completes what fails, in the order the
+      // relations are applied.
+      {"[a > a]\n[]\n", line_kind::cycle, 4, "the cycle a > a;"},
+      {"[= > a]\n[]\n", line_kind::not_minimal, 4, "'a' lie below it (= > a)"},
+      {"[a = =]\n[]\n", line_kind::not_minimal, 4, "'a' equivalent to it (= = a)"},
+      {"[b > (a = =)]\n[]\n", line_kind::not_minimal, 9, "'a' equivalent to it (= = a)"},
+      {"[b > a > (c > b)]\n[]\n", line_kind::cycle, 8, "this relation closes the cycle"},
+      {"[a < b < c < a]\n[]\n", line_kind::cycle, 12, ""},
   };
   for (const line_case& c : cases) {
     SCOPED_TRACE(c.input);

@@ -46,9 +46,12 @@ enum class line_kind { accepted, end, lexical_error, syntax_error, not_minimal, 
 struct line_outcome {
   long long line_no = 0;  // from 0, as in the report
   line_kind kind = line_kind::accepted;
-  std::size_t column = 0;  // errors: column from 1, in bytes, of the offending byte or token
-  std::string message;     // failed lines: the message as the report shows it, quotes included
-  std::string reason;      // failed lines: what went wrong, as --explain prints it
+  // Failed lines: column from 1, in bytes, of the byte or token that causes the failure; lines
+  // with a note: the note's column; else 0.
+  std::size_t column = 0;
+  std::string message;  // failed lines: the message as the report shows it, quotes included
+  std::string reason;   // failed lines: what went wrong, as --explain prints it
+  std::string note;     // accepted lines that declare no relation: the note --explain prints
 };
 
 // One binding of the final table, in report order.

@@ -118,6 +118,11 @@ const char* ordval_result_line_reason(const ordval_result* result, size_t line) 
   return l == nullptr ? nullptr : l->reason.c_str();
 }
 
+const char* ordval_result_line_note(const ordval_result* result, size_t line) {
+  const ordval::line_outcome* l = line_at(result, line);
+  return l == nullptr ? nullptr : l->note.c_str();
+}
+
 size_t ordval_result_entry_count(const ordval_result* result) {
   return result == nullptr ? 0 : result->data.table.size();
 }

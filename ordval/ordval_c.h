@@ -75,12 +75,15 @@ ORDVAL_API size_t ordval_result_line_count(const ordval_result* result);
 /* The line's number as the report shows it (from 0); -1 when there is no such line. */
 ORDVAL_API long long ordval_result_line_no(const ordval_result* result, size_t line);
 ORDVAL_API ordval_line_kind ordval_result_line_kind(const ordval_result* result, size_t line);
-/* Failed lines: the column (from 1, in bytes) of the offending byte or token; else 0. */
+/* Failed lines: the column (from 1, in bytes) of the byte or token that causes the failure;
+   lines with a note: the note's column; else 0. */
 ORDVAL_API size_t ordval_result_line_column(const ordval_result* result, size_t line);
 /* Failed lines: the message as the report shows it, quotes included; else "". */
 ORDVAL_API const char* ordval_result_line_message(const ordval_result* result, size_t line);
 /* Failed lines: what went wrong, as --explain says it; else "". */
 ORDVAL_API const char* ordval_result_line_reason(const ordval_result* result, size_t line);
+/* Accepted lines that declare no relation: the note --explain gives them; else "". */
+ORDVAL_API const char* ordval_result_line_note(const ordval_result* result, size_t line);
 
 /* The final table, in report order, "=" left out; `entry` counts from 0 to count - 1. */
 ORDVAL_API size_t ordval_result_entry_count(const ordval_result* result);

@@ -123,7 +123,7 @@ py::object check_signature(py::handle argument) {
     const ordval::line_outcome& l = r.lines[i];
     lines[i] = make(types->line,
                     {py::int_(l.line_no), types->line_kinds.at(static_cast<std::size_t>(l.kind)),
-                     number(l.column), text(l.message), text(l.reason)});
+                     number(l.column), text(l.message), text(l.reason), text(l.note)});
   }
   py::tuple table(r.table.size());
   for (std::size_t i = 0; i < r.table.size(); ++i) {

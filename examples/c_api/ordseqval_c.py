@@ -54,9 +54,10 @@ class Line:
     """What became of one line of a signature."""
     line_no: int   # from 0, as the report numbers it
     kind: str      # "accepted", "end", "lexical_error", "syntax_error", "not_minimal", "cycle"
-    column: int    # failed lines: column from 1, in bytes, of the offending byte or token
+    column: int    # failed lines: column from 1, in bytes, of the cause; noted lines: the note's
     message: str   # failed lines: the message as the report shows it, quotes included
     reason: str    # failed lines: what went wrong
+    note: str      # accepted lines that declare no relation: what --explain notes
 
     @property
     def failed(self) -> bool:
@@ -117,7 +118,7 @@ def _library(name: str) -> ctypes.CDLL:
         _declare(lib, "ordval_result_line_no", ctypes.c_longlong, handle, size)
         _declare(lib, "ordval_result_line_kind", ctypes.c_int, handle, size)
         _declare(lib, "ordval_result_line_column", size, handle, size)
-        for field in ("line_message", "line_reason", "entry_name"):
+        for field in ("line_message", "line_reason", "line_note", "entry_name"):
             _declare(lib, f"ordval_result_{field}", text, handle, size)
         for field in ("equivalent", "lower"):
             _declare(lib, f"ordval_result_{field}_count", size, handle, size)
@@ -172,7 +173,8 @@ def check_signature(text: Union[str, bytes]) -> Signature:
                  kind=_LINE_KINDS[lib.ordval_result_line_kind(result, i)],
                  column=lib.ordval_result_line_column(result, i),
                  message=_str(lib.ordval_result_line_message(result, i)),
-                 reason=_str(lib.ordval_result_line_reason(result, i)))
+                 reason=_str(lib.ordval_result_line_reason(result, i)),
+                 note=_str(lib.ordval_result_line_note(result, i)))
             for i in range(lib.ordval_result_line_count(result)))
         table = tuple(
             Entry(name=_str(lib.ordval_result_entry_name(result, i)),

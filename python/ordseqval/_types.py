@@ -110,6 +110,7 @@ class Line(NamedTuple):
     column: int
     message: str
     reason: str
+    note: str
 
     @property
     def failed(self) -> bool:
@@ -121,9 +122,11 @@ _document(
     Line,
     line_no="The line's number (from 0), as the report shows it.",
     kind="The outcome.",
-    column="Failed lines: the column (from 1, in bytes) of the offending byte or token; else 0.",
+    column="Failed lines: the column (from 1, in bytes) of the byte or token that causes the "
+    "failure; lines with a note: the note's column; else 0.",
     message='Failed lines: the message as the report shows it, quotes included; else "".',
     reason='Failed lines: what went wrong, as ordval --explain says it; else "".',
+    note='Lines that declare no relation: the note ordval --explain gives them; else "".',
 )
 
 

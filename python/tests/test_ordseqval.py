@@ -70,6 +70,13 @@ def explained(case: case_table.Case) -> bool:
     return "arg=--explain" in case.flags
 
 
+def told_lines(signature: ordseqval.Signature) -> list[str]:
+    """What ordval --explain writes of the lines of `signature`: errors and notes, in order."""
+    return [f"<stdin>:{line.line_no + 1}:{line.column}: error: {line.reason}" if line.reason
+            else f"<stdin>:{line.line_no + 1}:{line.column}: note: {line.note}"
+            for line in signature.lines if line.reason or line.note]
+
+
 @parametrize("seqval")
 def test_clause_report_is_seqvals_answer(case: case_table.Case) -> None:
     clause = ordseqval.check_clause(case.stdin)
@@ -96,22 +103,18 @@ def test_signature_report_is_ordvals_answer(case: case_table.Case) -> None:
         if not explained(case):
             assert len(diagnostics) == 1
             return
-        # The fatal line, the lines that failed before the input ended, then the reason, in
-        # one error line and its notes.
-        failed = len(signature.failed)
-        assert diagnostics[1:1 + failed] == [
-            f"<stdin>:{line.line_no + 1}:{line.column}: error: {line.reason}"
-            for line in signature.failed]
-        assert "; ".join(d.split(": ", 2)[2] for d in diagnostics[1 + failed:]) == \
+        # The fatal line, what the lines before the input ended tell, then the reason, in one
+        # error line and its notes.
+        told = told_lines(signature)
+        assert diagnostics[1:1 + len(told)] == told
+        assert "; ".join(d.split(": ", 2)[2] for d in diagnostics[1 + len(told):]) == \
             signature.reason
         return
     assert signature.lines[-1].kind is LineKind.END
     assert signature.consumed <= len(case.stdin)
     assert [line.line_no for line in signature.lines] == list(range(len(signature.lines)))
     if explained(case):
-        assert diagnostics == [
-            f"<stdin>:{line.line_no + 1}:{line.column}: error: {line.reason}"
-            for line in signature.failed]
+        assert diagnostics == told_lines(signature)
     else:
         assert diagnostics == []
 

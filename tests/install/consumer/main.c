@@ -62,7 +62,7 @@ static void check_interface(void) {
          "ordval: counts of [a > b]");
   expect(ordval_result_line_no(r, 2) == -1 && ordval_result_line_kind(r, 2) == ORDVAL_LINE_NONE &&
              ordval_result_line_column(r, 2) == 0 && ordval_result_line_message(r, 2) == NULL &&
-             ordval_result_line_reason(r, 2) == NULL,
+             ordval_result_line_reason(r, 2) == NULL && ordval_result_line_note(r, 2) == NULL,
          "ordval: a line out of range");
   expect(ordval_result_entry_name(r, 1) == NULL && ordval_result_equivalent_count(r, 1) == 0 &&
              ordval_result_lower_count(r, 1) == 0 && ordval_result_equivalent(r, 0, 0) == NULL &&
@@ -125,9 +125,10 @@ static int details_ordval(const ordval_result* r) {
   printf("kind %d\nfatal %s\nreason %s\nconsumed %zu\n", (int)ordval_result_kind(r),
          ordval_result_fatal(r), ordval_result_reason(r), ordval_result_consumed(r));
   for (i = 0; i < ordval_result_line_count(r); ++i)
-    printf("line %lld %d %zu\nmessage %s\nline-reason %s\n", ordval_result_line_no(r, i),
-           (int)ordval_result_line_kind(r, i), ordval_result_line_column(r, i),
-           ordval_result_line_message(r, i), ordval_result_line_reason(r, i));
+    printf("line %lld %d %zu\nmessage %s\nline-reason %s\nline-note %s\n",
+           ordval_result_line_no(r, i), (int)ordval_result_line_kind(r, i),
+           ordval_result_line_column(r, i), ordval_result_line_message(r, i),
+           ordval_result_line_reason(r, i), ordval_result_line_note(r, i));
   for (i = 0; i < ordval_result_entry_count(r); ++i) {
     printf("entry %s\n", ordval_result_entry_name(r, i));
     for (k = 0; k < ordval_result_equivalent_count(r, i); ++k)

@@ -28,7 +28,8 @@ void details(const ordval::signature_result& r) {
             << r.reason << "\nconsumed " << r.consumed << "\n";
   for (const ordval::line_outcome& l : r.lines)
     std::cout << "line " << l.line_no << " " << static_cast<int>(l.kind) << " " << l.column
-              << "\nmessage " << l.message << "\nline-reason " << l.reason << "\n";
+              << "\nmessage " << l.message << "\nline-reason " << l.reason << "\nline-note "
+              << l.note << "\n";
   for (const ordval::table_entry& e : r.table) {
     std::cout << "entry " << e.name << "\n";
     for (const std::string& name : e.equivalents) std::cout << "equivalent " << name << "\n";
