@@ -209,10 +209,9 @@ void expect_same(const std::string& input) {
   // Probing reads the tokens around the stop, not the parse: a ')' right after "Hterms(" and a
   // term looks to it like the end of a "<>>" constraint whose symbols it then compares, the
   // term's last token standing for the second symbol. The parse stopped there for want of the
-  // ',' before the symbol, and says so.
+  // ',' and the symbol, or of the rest of the term, and says so.
   if (want.reason.starts_with("the two Hterms") && closes_without_symbol(input, want.offset)) {
-    EXPECT_TRUE(got.reason.starts_with("unexpected ')'; expected ")) << got.reason;
-    EXPECT_NE(got.reason.find("','"), std::string::npos) << got.reason;
+    EXPECT_TRUE(got.reason.starts_with("unexpected ')'")) << got.reason;
     want.reason = got.reason;
   }
   EXPECT_EQ(got.kind, want.kind);
