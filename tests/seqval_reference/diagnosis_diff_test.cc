@@ -189,28 +189,11 @@ class clause_maker {
   std::mt19937 rng_;
 };
 
-// Whether the ')' at `offset` closes a parenthesis that holds no ',' of its own: then it ends
-// no Hterms(term,symbol), whatever comes before the parenthesis.
-bool closes_without_symbol(const std::string& input, std::size_t offset) {
-  if (offset >= input.size() || input[offset] != ')') return false;
-  int depth = 0;
-  for (std::size_t i = offset; i-- > 0;) {
-    if (input[i] == ')') ++depth;
-    if (input[i] == '(' && depth-- == 0) return true;
-    if (input[i] == ',' && depth == 0) return false;
-  }
-  return false;
-}
-
 void expect_same(const std::string& input) {
   SCOPED_TRACE(::testing::PrintToString(input));
   const clause_result got = check_clause(input);
   clause_result want = probe_check_clause(input);
-  // Probing reads the tokens around the stop, not the parse: a ')' right after "Hterms(" and a
-  // term looks to it like the end of a "<>>" constraint whose symbols it then compares, the
-  // term's last token standing for the second symbol. The parse stopped there for want of the
-  // ',' and the symbol, or of the rest of the term, and says so.
-  if (want.reason.starts_with("the two Hterms") && closes_without_symbol(input, want.offset)) {
+  if (probe_misreads_hterms(input, want)) {
     EXPECT_TRUE(got.reason.starts_with("unexpected ')'")) << got.reason;
     want.reason = got.reason;
   }

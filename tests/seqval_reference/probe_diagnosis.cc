@@ -330,4 +330,18 @@ clause_result probe_check_clause(std::string_view input) {
   return r;
 }
 
+bool probe_misreads_hterms(std::string_view input, const clause_result& probed) {
+  if (!probed.reason.starts_with("the two Hterms")) return false;
+  const std::size_t at = probed.offset;
+  if (at >= input.size() || input[at] != ')') return false;
+  // The parenthesis that the ')' closes holds no ',' of its own: no symbol, no Hterms end.
+  int depth = 0;
+  for (std::size_t i = at; i-- > 0;) {
+    if (input[i] == ')') ++depth;
+    if (input[i] == '(' && depth-- == 0) return true;
+    if (input[i] == ',' && depth == 0) return false;
+  }
+  return false;
+}
+
 }  // namespace seqval
