@@ -333,7 +333,10 @@ clause_result probe_check_clause(std::string_view input) {
 bool probe_misreads_hterms(std::string_view input, const clause_result& probed) {
   if (!probed.reason.starts_with("the two Hterms")) return false;
   const std::size_t at = probed.offset;
-  if (at >= input.size() || input[at] != ')') return false;
+  if (at == 0 || at >= input.size() || input[at] != ')') return false;
+  // A ',' right before the ')' leaves the symbol out: no Hterms end.
+  const std::size_t last = input.find_last_not_of(" \t", at - 1);
+  if (last != std::string_view::npos && input[last] == ',') return true;
   // The parenthesis that the ')' closes holds no ',' of its own: no symbol, no Hterms end.
   int depth = 0;
   for (std::size_t i = at; i-- > 0;) {

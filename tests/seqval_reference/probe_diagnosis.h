@@ -17,8 +17,9 @@ clause_result probe_check_clause(std::string_view input);
 // Whether `probed`, the probing result for `input`, is one that probing is known to get wrong.
 // Probing reads the tokens around the stop, not the parse: a ')' right after "Hterms(" and a
 // term looks to it like the end of a "<>>" constraint whose symbols it compares, the term's last
-// token standing for the second symbol; but the parse stopped there for want of the ',' and the
-// symbol, or of the rest of the term, which is what the parser's record tells.
+// token (or the ',' when the symbol is left out) standing for the second symbol; but the parse
+// stopped there for want of the ',' and the symbol, of the rest of the term or of the symbol,
+// which is what the parser's record tells.
 bool probe_misreads_hterms(std::string_view input, const clause_result& probed);
 
 }  // namespace seqval
