@@ -180,7 +180,7 @@ inline bool is_keyword_form(std::string_view name, std::string_view lower, std::
 // The kind of a name whose first letter is a, h or i in either case: AND, HTERMS or IF when it is
 // that keyword, else OP. The first letter tells which keyword it can be, so a name is compared
 // with one keyword at most.
-inline token_kind keyword_or_op(std::string_view name) {
+[[gnu::always_inline]] inline token_kind keyword_or_op(std::string_view name) {
   switch (name[0] | 0x20) {
     case 'a':
       return is_keyword_form(name, "and", "And", "AND") ? token_kind::AND : token_kind::OP;
