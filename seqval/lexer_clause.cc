@@ -56,11 +56,13 @@ void scan_buffer::make_room() {
 
 void scan_buffer::count_lines_to(std::size_t to) {
   if (to <= counted_) return;
-  const char* const first = data_ + counted_;
+  const char* at = data_ + counted_;
   const char* const last = data_ + to;
-  lines_before_ += static_cast<std::size_t>(std::count(first, last, '\n'));
-  if (const void* lf = ::memrchr(first, '\n', static_cast<std::size_t>(last - first)))
-    line_start_ = base_ + static_cast<std::size_t>(static_cast<const char*>(lf) - data_) + 1;
+  while (const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(last - at))) {
+    at = static_cast<const char*>(lf) + 1;
+    ++lines_before_;
+    line_start_ = base_ + static_cast<std::size_t>(at - data_);
+  }
   counted_ = to;
 }
 
