@@ -165,8 +165,7 @@ bool term_parser<Diagnosed>::term() {
         const char op = tok_.text[0];
         if (s.chain_op == 0) {
           s.chain_op = op;
-        } else if (op != s.chain_op && !s.mixed) {
-          s.mixed = true;
+        } else if (op != s.chain_op && !s.mixed()) {
           s.other_op = op;
         }
         text_.append(tok_.text);
@@ -178,30 +177,31 @@ bool term_parser<Diagnosed>::term() {
       }
       const bool bare = !s.prefixed && !postfixed;
       // What the end of this operand allows: more postfix operators, an infix one, "(" after a
-      // name, and `more`.
+      // name, and `more`. Worked out only when a rejection is diagnosed.
       const auto after = [&](token_set more) {
-        return [&, more] {
-          return operand_end | more |
-                 (core == lone_name_core && !postfixed ? bit(K::L_PAR) : token_set{0});
-        };
+        return operand_end | more |
+               (core == lone_name_core && !postfixed ? bit(K::L_PAR) : token_set{0});
+      };
+      const auto alone = [&] {
+        return s.role == term_first && bare && (core == lone_name_core || core == application_core);
       };
       switch (s.role) {
         case term_first:
           // A parenthesised chain is an operand, never a whole term.
           if (core == group_core && bare) reject_in(s, [] { return operand_end; });
           [[fallthrough]];
-        case term_chain: {
-          const bool top = open_.size() == base;
-          const bool alone =
-              s.role == term_first && bare && (core == lone_name_core || core == application_core);
-          if (s.mixed)
-            reject_in(s, after(top ? follow(context_, alone) : bit(K::COMMA) | bit(K::R_PAR)));
-          if (top) {
+        case term_chain:
+          if (s.mixed())
+            reject_in(s, [&] {
+              return after(open_.size() == base ? follow(context_, alone())
+                                                : bit(K::COMMA) | bit(K::R_PAR));
+            });
+          if (open_.size() == base) {
             if constexpr (Diagnosed)
               term_end_ = static_cast<std::uint8_t>(
                   (core == lone_name_core && !postfixed ? term_named : 0) |
-                  (alone ? term_alone : 0));
-            return alone;
+                  (alone() ? term_alone : 0));
+            return alone();
           }
           if (tok_.kind == K::COMMA) {
             text_.append(literal(code_comma_terms));
@@ -209,18 +209,19 @@ bool term_parser<Diagnosed>::term() {
             next();
             goto operand;
           }
-          if (tok_.kind != K::R_PAR) reject_in(s, after(bit(K::COMMA) | bit(K::R_PAR)));
+          if (tok_.kind != K::R_PAR)
+            reject_in(s, [&] { return after(bit(K::COMMA) | bit(K::R_PAR)); });
           core = application_core;
           break;
-        }
         case group_first:
           // Without an infix operator the parenthesis holds a prefix application.
-          if (!s.prefixed) reject_in(s, after(0));
-          if (tok_.kind != K::R_PAR) reject_in(s, after(bit(K::R_PAR)));
+          if (!s.prefixed) reject_in(s, [&] { return after(0); });
+          if (tok_.kind != K::R_PAR) reject_in(s, [&] { return after(bit(K::R_PAR)); });
           core = group_prefix_core;
           break;
         case group_chain:
-          if (s.mixed || tok_.kind != K::R_PAR) reject_in(s, after(bit(K::R_PAR)));
+          if (s.mixed() || tok_.kind != K::R_PAR)
+            reject_in(s, [&] { return after(bit(K::R_PAR)); });
           core = group_core;
           break;
       }

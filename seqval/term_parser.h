@@ -158,13 +158,14 @@ class term_parser {
   // The state of the operand being parsed and of the chain it belongs to, saved across a
   // parenthesis. `chain_op` is the first byte of the chain's first operator (0 before one): the
   // operators' texts differ in their first bytes, the arrow " -> " being the one starting with a
-  // space. `mixed` records operators that differ; the check fails only when the chain ends.
+  // space. `other_op`, the first byte of the first operator that differs from it (0 while none
+  // does), records that the chain mixes operators; the check fails only when the chain ends.
   struct operand_state {
     operand_role role = term_first;
     bool prefixed = false;
-    bool mixed = false;
     char chain_op = 0;
-    char other_op = 0;  // the first operator that differs from chain_op, once mixed
+    char other_op = 0;
+    bool mixed() const { return other_op != 0; }
   };
 
   // What a term's end allows: a name right before the current token, which "(" could follow;
@@ -180,7 +181,7 @@ class term_parser {
     if constexpr (Diagnosed) {
       if (failure_ != clause_kind::accepted) return;
       reject(expected());
-      if (s.mixed) note_mixed(s);
+      if (s.mixed()) note_mixed(s);
     } else {
       reject();
     }
