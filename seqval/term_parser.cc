@@ -11,8 +11,18 @@ using K = token_kind;
 // it would hand the token back through memory.
 template <bool Diagnosed>
 [[gnu::noinline]] void term_parser<Diagnosed>::next() {
-  // The diagnosis names the token before the one a parse stops at: its bytes stay in the buffer.
-  if constexpr (Diagnosed) buf_->keep_from_token();
+  // The diagnosis names the token before the one a parse stops at: its bytes stay in the buffer,
+  // or, for a token longer than a message shows, the part it shows.
+  if constexpr (Diagnosed) {
+    const std::string_view bytes = buf_->token_text();
+    long_previous_ = bytes.size() > shown_spelling;
+    if (long_previous_) {
+      previous_spelling_ = kept_spelling(bytes);
+      buf_->release_kept();
+    } else {
+      buf_->keep_from_token();
+    }
+  }
   tok_ = token_cl(*buf_);
 }
 
@@ -64,7 +74,9 @@ void term_parser<Diagnosed>::note(token_set expected) {
   if (r.offset == instead_at_) expected |= instead_;
   r.expected = expected;
   r.at_start = r.offset == clause_start_;
-  if (!r.at_start) {
+  if (!r.at_start && long_previous_) {
+    r.previous_spelling = previous_spelling_;
+  } else if (!r.at_start) {
     // The bytes from the token before to this one: that token, then blanks.
     scan_buffer before(buf_->kept_to_token());
     token_cl(before);

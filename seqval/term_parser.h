@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -200,6 +201,8 @@ class term_parser {
   std::size_t instead_at_ = 0;
   std::size_t clause_start_ = 0;
   std::size_t second_symbol_at_ = 0;  // where the second symbol of an Hterms begins
+  bool long_previous_ = false;        // the token before the current one is longer than shown,
+  std::string previous_spelling_;     // and this is the part of it shown
   var_table vars_;
   std::vector<operand_state> open_;  // one entry per open parenthesis inside terms
 };

@@ -236,6 +236,10 @@ TEST(RecordedDiagnosis, AgreesWithProbingOnEveryPrefix) {
       "=> p IF Hterms(f(a),g) /\\ Hterms(b->c->d,g) <> 0 AND Hterms(a,=) <>> Hterms(b,=)",
       "x = (a->b)&c, (~a)' * b, f(g(h(1,2),(x+y)),z) => q IF f >>= { (a&b)&c }",
       "p(a+b&c) IF Hterms(a,f) /\\ Hterms(b,g) = 1",
+      // Spellings longer than a message shows, before and at the stop.
+      "p(name_longer_than_a_message_shows_it_by_some_bytes + X_longer_than_a_message_shows_it"
+      "_by_some_bytes & c) IF Hterms(a,symbol_longer_than_a_message_shows_it_by_some) <>> "
+      "Hterms(b,f)",
   };
   for (const std::string& clause : clauses) {
     for (std::size_t n = 0; n <= clause.size(); ++n) {
