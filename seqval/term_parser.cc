@@ -14,16 +14,19 @@ template <bool Diagnosed>
   // The diagnosis names the token before the one a parse stops at: its bytes stay in the buffer,
   // or, for a token longer than a message shows, the part it shows.
   if constexpr (Diagnosed) {
-    const std::string_view bytes = buf_->token_text();
-    long_previous_ = bytes.size() > shown_spelling;
-    if (long_previous_) {
-      previous_spelling_ = kept_spelling(bytes);
-      buf_->release_kept();
-    } else {
+    long_previous_ = buf_->token_text().size() > shown_spelling;
+    if (long_previous_) [[unlikely]]
+      keep_long_previous();
+    else
       buf_->keep_from_token();
-    }
   }
   tok_ = token_cl(*buf_);
+}
+
+template <bool Diagnosed>
+[[gnu::noinline, gnu::cold]] void term_parser<Diagnosed>::keep_long_previous() {
+  previous_spelling_ = kept_spelling(buf_->token_text());
+  buf_->release_kept();
 }
 
 template <bool Diagnosed>

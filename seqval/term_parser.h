@@ -188,6 +188,8 @@ class term_parser {
     }
   }
   void note_mixed(const operand_state& s);
+  // Keeps the part a message shows of the current token, which is longer than that.
+  void keep_long_previous();
   // Fills the record at a rejection of the current token.
   void note(token_set expected);
 
