@@ -9,6 +9,9 @@
 //   - consumed lies past the offending byte or token and within the input, and ends at a line
 //     feed or at the end of the input;
 //   - a syntax error lies at the first token that the parse does not take;
+//   - kind, place, reason and consumed are those that probing finds (the reference diagnosis,
+//     which runs the check again for each token that could have come), but where probing is
+//     known to misread the clause;
 //   - the program's JSON answer is one object on one line that a real parser reads, the answer
 //     rebuilt from it is the answer, and its place and reason are those of check_clause.
 #include <cstddef>
@@ -22,6 +25,7 @@
 #include "seqval/cli.h"
 #include "seqval/lexer_clause.h"
 #include "seqval/seqval.h"
+#include "tests/seqval_reference/probe_diagnosis.h"
 
 namespace {
 
@@ -49,7 +53,7 @@ void check_json_answer(std::string_view input, const seqval::outcome& o,
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Diagnosis re-runs the check a few dozen times; long inputs add time, not paths.
+  // The reference diagnosis re-runs the check a few dozen times; long inputs add time, not paths.
   if (size > 4096) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const seqval::outcome o = seqval::check(input);
@@ -61,6 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         : seqval::clause_kind::accepted;
   FUZZ_CHECK(r.kind == kind, input, r.text);
   check_json_answer(input, o, r);
+  const seqval::clause_result probed = seqval::probe_check_clause(input);
+  FUZZ_CHECK(r.kind == probed.kind && r.offset == probed.offset && r.line == probed.line &&
+                 r.column == probed.column && r.consumed == probed.consumed,
+             input, std::to_string(r.offset) + " | " + std::to_string(probed.offset));
+  FUZZ_CHECK(r.reason == probed.reason || seqval::probe_misreads_hterms(input, probed), input,
+             r.reason + " | " + probed.reason);
   FUZZ_CHECK(r.consumed <= size, input, std::to_string(r.consumed));
   FUZZ_CHECK(r.consumed == size || (r.consumed > 0 && input[r.consumed - 1] == '\n'), input,
              std::to_string(r.consumed));

@@ -16,6 +16,7 @@
 #include "seqval/lexer_clause.h"
 #include "seqval/messages.h"
 #include "seqval/parser_direct.h"
+#include "seqval/rejection.h"
 #include "seqval/run_testing.h"
 #include "seqval/sys_error.h"
 
@@ -122,43 +123,6 @@ class held_output {
   std::size_t answered_ = 0;  // bytes of pending_ that the held diagnostics follow
 };
 
-// The bytes read of one input that diagnostics and JSON answers still need: those from the
-// start of the clause being checked on, and the number of the line that clause starts on.
-class kept_text {
- public:
-  void append(const void* bytes, std::size_t n) {
-    kept_.append(static_cast<const char*>(bytes), n);
-  }
-  std::string_view rest() const { return std::string_view(kept_).substr(start_); }
-  std::size_t line() const { return line_; }
-  // Moves to the start of the line that holds byte `offset` of the input, counting the lines
-  // passed: a clause begins a line, and the blanks before it count in its columns.
-  void move_to(std::size_t offset) {
-    std::size_t to = std::min(offset - dropped_, kept_.size());
-    while (to > start_ && kept_[to - 1] != '\n') --to;
-    line_ +=
-        static_cast<std::size_t>(std::count(kept_.begin() + static_cast<std::ptrdiff_t>(start_),
-                                            kept_.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
-    start_ = to;
-    // The bytes of checked clauses are dropped now and then, not at every clause.
-    if (start_ > pending_limit && start_ > kept_.size() / 2) {
-      kept_.erase(0, start_);
-      dropped_ += start_;
-      start_ = 0;
-    }
-  }
-  void drop() {
-    kept_.clear();
-    kept_.shrink_to_fit();
-  }
-
- private:
-  std::string kept_;
-  std::size_t start_ = 0;
-  std::size_t dropped_ = 0;  // bytes of the input before kept_
-  std::size_t line_ = 1;
-};
-
 // Consumes the lines ahead that hold only blanks, and the blanks that begin the next line.
 void skip_blank_lines(scan_buffer& buf) {
   for (;;) {
@@ -203,22 +167,16 @@ class input_check {
   // Checks the input on `fd`; returns 0, or 2 on the fatal path. Throws write_failure when
   // standard output fails. Sets `failed` when a clause is rejected.
   int run(int fd, read_fn reader, bool& failed) {
-    const bool keep = o_.explain || o_.format == answer_format::json;
-    std::size_t read = 0;
     try {
       scan_buffer buf(fd, [&](int from, void* to, std::size_t n) {
         out_.flush();
-        const ssize_t got = reader(from, to, n);
-        if (got > 0) {
-          read += static_cast<std::size_t>(got);
-          if (keep) kept_.append(to, static_cast<std::size_t>(got));
-        }
-        return got;
+        return reader(from, to, n);
       });
+      // Places are told in lines and columns of the whole input.
+      if (diagnosed()) buf.count_lines();
       for (bool first = true;; first = false) {
         if (o_.each && !first) skip_blank_lines(buf);
         if (o_.each && buf.peek() < 0) return 0;
-        if (keep) kept_.move_to(read - buf.unread());
         if (!answer(buf)) failed = true;
         if (!o_.each) return 0;
       }
@@ -226,7 +184,6 @@ class input_check {
       return unreadable(e.what());
     } catch (const std::bad_alloc&) {
       out_.drop();
-      kept_.drop();
       return out_of_memory();
     }
   }
@@ -249,7 +206,9 @@ class input_check {
     std::string_view message;
     bool rest_of_line = false;
     clause_text clause;
-    const clause_kind kind = parse_clause_direct(buf, clause);
+    rejection stopped;
+    const clause_kind kind =
+        diagnosed() ? parse_clause_direct(buf, clause, stopped) : parse_clause_direct(buf, clause);
     if (kind != clause_kind::accepted) {
       message = rejection_message(kind);
       // A lexical error leaves the rest of its line unread; a syntax error too, unless the parse
@@ -262,25 +221,25 @@ class input_check {
       if (ends_in_line_feed_) out_.put("\n");
     }
     if (o_.each && rest_of_line) skip_rest(buf);
-    clause_result where;
-    if (!message.empty() && (json || o_.explain)) where = check_clause(kept_.rest());
+    const std::string reason = message.empty() || !diagnosed() ? "" : rejection_reason(stopped);
     if (json) {
       clause_result a;
       a.kind = kind;
       a.text = message.empty() ? std::move(text) : std::string(message);
       if (!message.empty()) {
-        a.line = kept_.line() + where.line - 1;
-        a.column = where.column;
-        a.reason = where.reason;
+        a.line = stopped.line;
+        a.column = stopped.column;
+        a.reason = reason;
       }
       out_.put(json_clause(name_, a));
     }
-    if (o_.explain && !message.empty()) {
-      out_.put_diagnostic(
-          located(name_, kept_.line() + where.line - 1, where.column, where.reason));
-    }
+    if (o_.explain && !message.empty())
+      out_.put_diagnostic(located(name_, stopped.line, stopped.column, reason));
     return message.empty();
   }
+
+  // Whether the answers need where and why a clause failed.
+  bool diagnosed() const { return o_.explain || o_.format == answer_format::json; }
 
   // Reading the input failed, or a named file could not be opened.
   int unreadable(const std::string& text) {
@@ -322,7 +281,6 @@ class input_check {
   bool ends_in_line_feed_;
   held_output& out_;
   int err_fd_;
-  kept_text kept_;
 };
 
 // Writes `text` to out_fd; a failure takes the fatal path.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,68 @@ TEST(Program, EachExplainAgreesWithCheckClause) {
   const fd_outcome r = run({"--each", "--explain"}, input);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, expected);
+}
+
+// The contents of the open file `f`, from its start.
+std::string contents(std::FILE* f) {
+  std::string out;
+  std::rewind(f);
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+  return out;
+}
+
+// Places stay right however the input is cut into reads and however long its lines: the
+// reader drops what it has scanned and counts the lines as they go. Each failed clause gets the
+// place and reason that check_clause gives the input from its line on.
+TEST(Program, EachExplainPlacesHoldAcrossReadsAndLongLines) {
+  const std::string long_name(70000, 'n');  // longer than a read
+  const std::vector<std::string> clauses = {"p(" + long_name + " q)",
+                                            "r(a,\
+ b,\
+ c d)",
+                                            long_name + "(x) => y",
+                                            "   s(" + long_name + ") => )",
+                                            "t(a+b&c)",
+                                            "u(\
+" + long_name + "#)",
+                                            "v => w IF Hterms(a,f) <>> Hterms(b,g)"};
+  std::string input;
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& c : clauses) input += c + "\n\n";
+  std::string expected;
+  std::size_t line = 1;
+  for (std::size_t at = 0; at < input.size();) {
+    const clause_result r = check_clause(std::string_view(input).substr(at));
+    if (r.kind != clause_kind::accepted)
+      expected += "<stdin>:" + std::to_string(line + r.line - 1) + ":" + std::to_string(r.column) +
+                  ": error: " + r.reason + "\n";
+    line += static_cast<std::size_t>(
+        std::count(input.begin() + static_cast<std::ptrdiff_t>(at),
+                   input.begin() + static_cast<std::ptrdiff_t>(at + r.consumed + 1), '\n'));
+    at += r.consumed + 1;  // and the blank line after it
+  }
+  for (const std::size_t piece : {std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
+    SCOPED_TRACE(piece);
+    std::FILE* in = std::tmpfile();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_TRUE(in && out && err);
+    std::fwrite(input.data(), 1, input.size(), in);
+    std::fflush(in);
+    std::rewind(in);
+    options o;
+    o.each = true;
+    o.explain = true;
+    const int status = run_checks(
+        o, fileno(in), fileno(out), fileno(err),
+        [piece](int fd, void* buf, std::size_t n) { return ::read(fd, buf, std::min(n, piece)); });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(contents(err), expected);
+    std::fclose(in);
+    std::fclose(out);
+    std::fclose(err);
+  }
 }
 
 // Diagnostics are held back with the answers when the two streams are different files, and

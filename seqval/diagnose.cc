@@ -2,50 +2,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
+#include <new>
 #include <vector>
 
+#include "seqval/clause_text.h"
 #include "seqval/lexer_clause.h"
 #include "seqval/messages.h"
 #include "seqval/parser_direct.h"
 
 namespace seqval {
 namespace {
-
-using kind = token_kind;
-
-struct located_token {
-  kind k;
-  std::size_t offset;     // first byte
-  std::size_t size;       // bytes in the input (0 for the end of input)
-  std::string_view text;  // the text the token carries, " -> " for the arrow
-};
-
-struct lexed_clause {
-  std::vector<located_token> tokens;    // up to and including the first EOL, when no error
-  std::optional<std::size_t> bad_byte;  // offset of the byte that begins no token
-};
-
-// Cuts the clause at the start of `s` into tokens with their places, up to its first EOL or the
-// first byte that begins no token, with the program's own lexer.
-lexed_clause lex_clause(std::string_view s) {
-  lexed_clause out;
-  scan_buffer buf(s);
-  const auto offset = [&] { return static_cast<std::size_t>(buf.token_text().data() - s.data()); };
-  for (;;) {
-    const clause_token t = token_cl(buf);
-    if (t.kind == kind::BAD) {
-      out.bad_byte = offset();
-      return out;
-    }
-    const std::string_view bytes = buf.token_text();
-    // Symbols are compared by text, and "=" is one.
-    std::string_view text = t.kind == kind::OP_EQ ? "=" : t.text;
-    if (t.kind == kind::AND || t.kind == kind::IF || t.kind == kind::HTERMS) text = bytes;
-    out.tokens.push_back({t.kind, offset(), bytes.size(), text});
-    if (t.kind == kind::EOL) return out;
-  }
-}
 
 std::string hex_byte(unsigned char c) {
   char buf[8];
@@ -70,55 +36,43 @@ std::string lexical_reason(unsigned char c) {
 }
 
 // How a token is named in a reason: its spelling in quotes, or the end it stands for.
-std::string show(std::string_view input, const located_token& t) {
-  if (t.k == kind::EOL) return t.size == 0 ? "end of input" : "end of line";
-  std::string_view spelling = input.substr(t.offset, t.size);
-  if (spelling.size() > 40) return "'" + std::string(spelling.substr(0, 37)) + "...'";
+std::string show(token_kind kind, std::string_view spelling) {
+  if (kind == token_kind::EOL) return spelling.empty() ? "end of input" : "end of line";
+  if (spelling.size() > shown_spelling) return "'" + std::string(spelling.substr(0, 37)) + "...'";
   return "'" + std::string(spelling) + "'";
 }
+std::string show(std::string_view spelling) { return show(token_kind::OP, spelling); }
 
-// Whether the parse goes on past every token of `prefix`: with a byte that begins no token
-// appended, a prefix that the grammar admits ends in the lexical error.
-bool admits(const std::string& prefix) { return check(prefix + " #").out == lexical_message; }
-
-// Whether `prefix` followed by a line feed is a whole clause.
-bool completes(const std::string& prefix) {
-  const outcome o = check(prefix + "\n");
-  return o.status == 0 && o.out != syntax_message && o.out != lexical_message;
-}
-
-struct candidate {
+// How each kind of token is named in a list of what could have come, in the order listed.
+struct expected_label {
+  token_kind kind;
   const char* label;
-  const char* spelling;  // nullptr for the end of the line
 };
-
-// One spelling stands for each kind of token; the infix chain check only judges whole chains,
-// so a lone '+' stands for every infix operator.
-constexpr candidate candidates[] = {
-    {"a name", "f"},
-    {"a variable", "x"},
-    {"a number", "0"},
-    {"'-'", "-"},
-    {"a prefix operator", "~"},
-    {"a postfix operator", "%"},
-    {"an infix operator", "+"},
-    {"'('", "("},
-    {"')'", ")"},
-    {"','", ","},
-    {"'=>'", "=>"},
-    {"'='", "="},
-    {"'=='", "=="},
-    {"'>>'", ">>"},
-    {"'>>='", ">>="},
-    {"'<>'", "<>"},
-    {"'<>>'", "<>>"},
-    {"'/\\'", "/\\"},
-    {"'{'", "{"},
-    {"'}'", "}"},
-    {"IF", "IF"},
-    {"AND", "AND"},
-    {"Hterms", "Hterms"},
-    {"the end of the line", nullptr},
+constexpr expected_label expected_labels[] = {
+    {token_kind::OP, "a name"},
+    {token_kind::VAR, "a variable"},
+    {token_kind::INT, "a number"},
+    {token_kind::OP_F_PREINF, "'-'"},
+    {token_kind::OP_F_PRE, "a prefix operator"},
+    {token_kind::OP_F_POS, "a postfix operator"},
+    {token_kind::OP_F_INF, "an infix operator"},
+    {token_kind::L_PAR, "'('"},
+    {token_kind::R_PAR, "')'"},
+    {token_kind::COMMA, "','"},
+    {token_kind::IMPL, "'=>'"},
+    {token_kind::OP_EQ, "'='"},
+    {token_kind::OP_EQU, "'=='"},
+    {token_kind::OP_GT, "'>>'"},
+    {token_kind::OP_GEQ, "'>>='"},
+    {token_kind::OP_NEQ, "'<>'"},
+    {token_kind::OP_NIN, "'<>>'"},
+    {token_kind::OP_INTER, "'/\\'"},
+    {token_kind::L_BRA, "'{'"},
+    {token_kind::R_BRA, "'}'"},
+    {token_kind::IF, "IF"},
+    {token_kind::AND, "AND"},
+    {token_kind::HTERMS, "Hterms"},
+    {token_kind::EOL, "the end of the line"},
 };
 
 std::string join_alternatives(const std::vector<std::string>& items) {
@@ -130,141 +84,44 @@ std::string join_alternatives(const std::vector<std::string>& items) {
   return out;
 }
 
-bool ends_operand(kind k) {
-  return k == kind::INT || k == kind::OP || k == kind::VAR || k == kind::R_PAR ||
-         k == kind::OP_F_POS;
-}
+// An infix operator of a chain, by the first byte of its text: its spelling, and its text.
+std::string operator_spelling(char first) { return first == ' ' ? "->" : std::string(1, first); }
+std::string operator_text(char first) { return first == ' ' ? " -> " : std::string(1, first); }
 
-// The infix operators of the chain that ends right before token `j`, outermost level only.
-std::vector<std::size_t> chain_operators(const std::vector<located_token>& t, std::size_t j) {
-  std::vector<std::size_t> ops;
-  int depth = 0;
-  for (std::size_t i = j; i-- > 0;) {
-    const kind k = t[i].k;
-    if (k == kind::R_PAR) {
-      ++depth;
-      continue;
-    }
-    if (k == kind::L_PAR) {
-      if (depth == 0) break;
-      --depth;
-      continue;
-    }
-    if (depth > 0) continue;
-    if (k == kind::OP_F_INF || k == kind::OP_F_PREINF) {
-      if (i > 0 && ends_operand(t[i - 1].k)) ops.push_back(i);
-      continue;
-    }
-    if (k != kind::INT && k != kind::OP && k != kind::VAR && k != kind::OP_F_PRE &&
-        k != kind::OP_F_POS)
-      break;
-  }
-  std::reverse(ops.begin(), ops.end());
-  return ops;
-}
-
-// The index of the L_PAR that the R_PAR at `r` closes, or nullopt.
-std::optional<std::size_t> opening_of(const std::vector<located_token>& t, std::size_t r) {
-  int depth = 0;
-  for (std::size_t i = r + 1; i-- > 0;) {
-    if (t[i].k == kind::R_PAR) ++depth;
-    if (t[i].k == kind::L_PAR && --depth == 0) return i;
-  }
-  return std::nullopt;
-}
-
-// The reason of a failed Hterms check when token `j` completes an Hterms constraint: the two
-// symbols differ, or an intersection is compared with something other than 0.
-std::optional<std::string> hterms_reason(std::string_view input,
-                                         const std::vector<located_token>& t, std::size_t j) {
-  std::size_t r2;
-  std::optional<std::string> zero;
-  if (t[j].k == kind::INT && j >= 2 && (t[j - 1].k == kind::OP_EQ || t[j - 1].k == kind::OP_NEQ) &&
-      t[j - 2].k == kind::R_PAR) {
-    r2 = j - 2;
-    if (t[j].text != "0")
-      zero = "an Hterms intersection is compared with 0 only, written as the one digit 0, not " +
-             show(input, t[j]);
-  } else if (t[j].k == kind::R_PAR) {
-    r2 = j;
-  } else {
-    return std::nullopt;
-  }
-  const auto l2 = opening_of(t, r2);
-  if (!l2 || *l2 < 3 || t[*l2 - 1].k != kind::HTERMS) return std::nullopt;
-  const kind op = t[*l2 - 2].k;
-  if (op != (r2 == j ? kind::OP_NIN : kind::OP_INTER) || t[*l2 - 3].k != kind::R_PAR)
-    return std::nullopt;
-  const std::size_t r1 = *l2 - 3;
-  if (r1 == 0 || r2 == 0) return std::nullopt;
-  const located_token& s1 = t[r1 - 1];
-  const located_token& s2 = t[r2 - 1];
+std::string hterms_reason(const rejection& r) {
   std::vector<std::string> problems;
-  if (s1.text != s2.text)
-    problems.push_back("the two Hterms name different symbols, " + show(input, s1) + " and " +
-                       show(input, s2));
-  if (zero) problems.push_back(*zero);
-  if (problems.empty()) return std::nullopt;
-  std::string out = problems[0];
+  if (r.symbols_differ)
+    problems.push_back("the two Hterms name different symbols, " + show(r.first_symbol) + " and " +
+                       show(r.second_symbol));
+  if (r.zero_wrong)
+    problems.push_back(
+        "an Hterms intersection is compared with 0 only, written as the one digit 0, not " +
+        show(r.stop_spelling));
+  std::string out = problems.empty() ? std::string() : problems[0];
   for (std::size_t i = 1; i < problems.size(); ++i) out += "; " + problems[i];
   return out;
 }
 
-// A chain that mixes infix operators right before token `j`: its first two operators, and the
-// bytes up to the end of token `j` with every operator of the chain spelled as the first one.
-struct mixed_chain {
-  std::size_t first, other;
-  std::string uniform;
-};
-
-std::optional<mixed_chain> find_mixed_chain(std::string_view input,
-                                            const std::vector<located_token>& t, std::size_t j) {
-  const std::vector<std::size_t> ops = chain_operators(t, j);
-  for (std::size_t i = 1; i < ops.size(); ++i) {
-    if (t[ops[i]].text == t[ops[0]].text) continue;
-    mixed_chain m{ops[0], ops[i], {}};
-    const std::string_view first = input.substr(t[ops[0]].offset, t[ops[0]].size);
-    std::size_t from = 0;
-    for (std::size_t op : ops) {
-      m.uniform.append(input.substr(from, t[op].offset - from));
-      m.uniform += " ";
-      m.uniform.append(first);
-      m.uniform += " ";
-      from = t[op].offset + t[op].size;
-    }
-    m.uniform.append(input.substr(from, t[j].offset - from));
-    return m;
-  }
-  return std::nullopt;
-}
-
-// Why the parse stopped at token `j`, whose predecessors it admitted.
-std::string syntax_reason(std::string_view input, const std::vector<located_token>& t,
-                          std::size_t j) {
-  if (auto r = hterms_reason(input, t, j)) return *r;
-  std::string prefix(input.substr(0, j == 0 ? 0 : t[j - 1].offset + t[j - 1].size));
+std::string syntax_reason(const rejection& r) {
+  if (r.hterms_failed) return hterms_reason(r);
   std::string also;
   // The chain check waits for the token after the chain: when the chain alone stopped the
   // parse, that is the whole story; otherwise it is told besides what could have come.
-  if (const auto m = find_mixed_chain(input, t, j)) {
-    const std::string mix = "the infix operators " + show(input, t[m->first]) + " and " +
-                            show(input, t[m->other]) + " are mixed in one chain";
-    const std::string_view here = input.substr(t[j].offset, t[j].size);
-    const bool goes_on =
-        t[j].k == kind::EOL ? completes(m->uniform) : admits(m->uniform + std::string(here));
-    if (goes_on)
-      return mix + "; put parentheses around one part, as in (a" + std::string(t[m->first].text) +
-             "b)" + std::string(t[m->other].text) + "c";
-    prefix = m->uniform;
+  if (r.mixed_chain) {
+    const std::string mix = "the infix operators " + show(operator_spelling(r.chain_operator)) +
+                            " and " + show(operator_spelling(r.other_operator)) +
+                            " are mixed in one chain";
+    if (r.expected & bit(r.stop))
+      return mix + "; put parentheses around one part, as in (a" + operator_text(r.chain_operator) +
+             "b)" + operator_text(r.other_operator) + "c";
     also = "; besides, " + mix;
   }
   std::vector<std::string> expected;
-  for (const candidate& c : candidates) {
-    const bool ok = c.spelling == nullptr ? completes(prefix) : admits(prefix + " " + c.spelling);
-    if (ok) expected.push_back(c.label);
-  }
-  std::string where = j == 0 ? "at the start of the clause" : "after " + show(input, t[j - 1]);
-  std::string out = "unexpected " + show(input, t[j]);
+  for (const expected_label& l : expected_labels)
+    if (r.expected & bit(l.kind)) expected.push_back(l.label);
+  const std::string where =
+      r.at_start ? "at the start of the clause" : "after " + show(r.previous_spelling);
+  std::string out = "unexpected " + show(r.stop, r.stop_spelling);
   if (expected.empty()) return out + " " + where + also;
   return out + "; expected " + join_alternatives(expected) + " " + where + also;
 }
@@ -310,6 +167,12 @@ std::string file_failure_reason(std::string_view name, std::string_view system_t
          "); name a readable file of clauses";
 }
 
+std::string rejection_reason(const rejection& r) {
+  if (r.kind == clause_kind::lexical_error)
+    return lexical_reason(static_cast<unsigned char>(r.stop_spelling[0]));
+  return syntax_reason(r);
+}
+
 std::string write_failure_reason(std::string_view system_text) {
   return "writing the answer to standard output failed (" + std::string(system_text) +
          "); make sure standard output can be written (a full disk, a closed pipe or file)";
@@ -317,13 +180,11 @@ std::string write_failure_reason(std::string_view system_text) {
 
 clause_result check_clause(std::string_view input) {
   clause_result r;
-  // The one parse of the clause gives the answer and the token it stopped at; what the
-  // diagnosis probes beyond that is what could have come in that token's place.
-  std::string_view stop;
+  rejection stopped;
+  scan_buffer buf(input);
   try {
-    scan_buffer buf(input);
     clause_text text;
-    r.kind = parse_clause_direct(buf, text, stop);
+    r.kind = parse_clause_direct(buf, text, stopped);
     if (r.kind == clause_kind::accepted)
       text.write([&](std::string_view piece) { r.text.append(piece); });
   } catch (const std::bad_alloc&) {
@@ -334,39 +195,21 @@ clause_result check_clause(std::string_view input) {
     r.reason = "the check ran out of memory; give the clause more memory or split it";
     return r;
   }
-  const lexed_clause lexed = lex_clause(input);
-  if (r.kind != clause_kind::accepted) r.text = rejection_message(r.kind);
-  const std::vector<located_token>& t = lexed.tokens;
-  auto stopped_at = t.end();
-  if (r.kind == clause_kind::syntax_error) {
-    const std::size_t stop_offset = static_cast<std::size_t>(stop.data() - input.data());
-    stopped_at = std::lower_bound(
-        t.begin(), t.end(), stop_offset,
-        [](const located_token& token, std::size_t offset) { return token.offset < offset; });
-    if (stopped_at != t.end() && stopped_at->offset != stop_offset) stopped_at = t.end();
+  if (r.kind == clause_kind::accepted) {
+    // The parse ends right after the clause's EOL.
+    r.consumed = input.size() - buf.unread();
+    return r;
   }
-  if (r.kind == clause_kind::lexical_error && lexed.bad_byte) {
-    r.offset = *lexed.bad_byte;
-    r.reason = lexical_reason(static_cast<unsigned char>(input[r.offset]));
+  r.text = rejection_message(r.kind);
+  r.offset = stopped.offset;
+  r.line = stopped.line;
+  r.column = stopped.column;
+  r.reason = rejection_reason(stopped);
+  if (r.kind == clause_kind::lexical_error)
     r.consumed = skip_rest_of_clause(input, r.offset + 1);
-  } else if (stopped_at != t.end()) {
-    // The parse stops at the first token that it does not admit; every shorter prefix goes on.
-    const std::size_t lo = static_cast<std::size_t>(stopped_at - t.begin());
-    r.offset = t[lo].offset;
-    r.reason = syntax_reason(input, t, lo);
-    r.consumed = t[lo].k == kind::EOL ? t[lo].offset + t[lo].size
-                                      : skip_rest_of_clause(input, t[lo].offset + t[lo].size);
-  } else {
-    // Accepted, or a stop that the tokens do not show: then the answer stands alone.
-    const located_token* eol = lexed.bad_byte ? nullptr : &lexed.tokens.back();
-    r.consumed = eol ? eol->offset + eol->size : skip_rest_of_clause(input, 0);
-    if (r.kind == clause_kind::accepted) return r;
-    r.offset = 0;
-    r.reason = "the clause is not valid";
-  }
-  const text_position p = position_of(input, r.offset);
-  r.line = p.line;
-  r.column = p.column;
+  else
+    r.consumed =
+        stopped.stop == token_kind::EOL ? stopped.end : skip_rest_of_clause(input, stopped.end);
   return r;
 }
 

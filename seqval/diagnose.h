@@ -1,24 +1,22 @@
-// Where and why a clause failed: positions and reasons worked out after the answer is known.
-//
-// Nothing here runs on the way to an answer. The diagnosis parses the clause once, which gives
-// the answer and the token at which the parse stopped, re-reads the clause's bytes with the
-// program's lexer, noting where each token lies, and asks the check which tokens could have stood
-// there, so it never disagrees with the answer and the hot lexer and parser keep no positions.
+// Where and why a clause failed, told from what the parser recorded as it rejected the clause
+// (rejection.h): the one parse gives the answer, the place and the reason, so they never
+// disagree, and the parser that only answers records nothing.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "seqval/lexer_clause.h"
+#include "seqval/rejection.h"
 #include "seqval/seqval.h"
 
 namespace seqval {
 
+// The reason --explain prints for a rejected clause, from the parser's record of it.
+std::string rejection_reason(const rejection& r);
+
 // Line (from 1) and column (from 1, in bytes) of byte `offset` of `text`.
-struct text_position {
-  std::size_t line = 1;
-  std::size_t column = 1;
-};
 text_position position_of(std::string_view text, std::size_t offset);
 
 // Where the next clause begins when the clause at the start of `input` failed at a token that

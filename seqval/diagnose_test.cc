@@ -66,6 +66,16 @@ TEST(CheckClause, ListsWhatCouldHaveCome) {
   EXPECT_EQ(check_clause("p => q IF\n").reason,
             "unexpected end of line; expected a name, a variable, a number, '-', a prefix "
             "operator, '(' or Hterms after 'IF'");
+  // A ')' inside an Hterms before its symbol is no end of the constraint: no symbols compared.
+  EXPECT_EQ(check_clause("p IF Hterms(a,f) <>> Hterms(b)").reason,
+            "unexpected ')'; expected '-', a postfix operator, an infix operator, '(' or ',' after "
+            "'b'");
+  EXPECT_EQ(check_clause("p IF Hterms(a,f) <>> Hterms(b,)").reason,
+            "unexpected ')'; expected a name, a number, '-', a prefix operator, a postfix "
+            "operator, an infix operator or '=' after ','");
+  // The closing parenthesis would complete a constraint whose symbols differ: nothing could
+  // have come.
+  EXPECT_EQ(check_clause("p IF Hterms(a,f) <>> Hterms(b,g x").reason, "unexpected 'x' after 'g'");
   // The chain check and a missing parenthesis: both are told.
   EXPECT_EQ(check_clause("p(a+b&c").reason,
             "unexpected end of input; expected '-', a postfix operator, an infix operator, '(', "

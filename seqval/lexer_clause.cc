@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -29,22 +30,45 @@ scan_buffer::scan_buffer(int fd, read_fn reader)
 
 void scan_buffer::make_room() {
   if (capacity_ - end_ >= min_read) return;
-  const std::size_t live = end_ - start_;
+  // The bytes from `from` on stay: the token being scanned, and the kept ones before it.
+  const std::size_t from = std::min(start_, keep_from_);
+  if (count_lines_) count_lines_to(from);
+  const std::size_t live = end_ - from;
   // Moving the token in progress to the front is cheap only while it fills at most half of the
   // buffer; past that, doubling keeps the total copying linear in the token's length.
   if (live <= capacity_ / 2) {
-    std::memmove(store_.get(), store_.get() + start_, live);
+    std::memmove(store_.get(), store_.get() + from, live);
   } else {
     const std::size_t grown = 2 * capacity_;
     auto bigger = std::make_unique_for_overwrite<char[]>(grown);
-    std::memcpy(bigger.get(), store_.get() + start_, live);
+    std::memcpy(bigger.get(), store_.get() + from, live);
     store_ = std::move(bigger);
     capacity_ = grown;
   }
-  pos_ -= start_;
-  end_ -= start_;
-  start_ = 0;
+  base_ += from;
+  pos_ -= from;
+  end_ -= from;
+  start_ -= from;
+  if (keep_from_ != no_keep) keep_from_ -= from;
+  counted_ = counted_ > from ? counted_ - from : 0;
   data_ = store_.get();
+}
+
+void scan_buffer::count_lines_to(std::size_t to) {
+  if (to <= counted_) return;
+  const char* at = data_ + counted_;
+  const char* const last = data_ + to;
+  while (const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(last - at))) {
+    at = static_cast<const char*>(lf) + 1;
+    ++lines_before_;
+    line_start_ = base_ + static_cast<std::size_t>(at - data_);
+  }
+  counted_ = to;
+}
+
+text_position scan_buffer::token_position() {
+  count_lines_to(start_);
+  return {1 + lines_before_, base_ + start_ - line_start_ + 1};
 }
 
 int scan_buffer::refill_and_peek() {

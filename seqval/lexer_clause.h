@@ -13,6 +13,12 @@
 
 namespace seqval {
 
+// Line (from 1) and column (from 1, in bytes) of a byte of an input.
+struct text_position {
+  std::size_t line = 1;
+  std::size_t column = 1;
+};
+
 // Reads up to n bytes from fd with the contract of read(2): the seam through which tests stand in
 // for the system. A callable with state of its own will do, so that a stand-in needs no globals;
 // scan_buffer calls it once per buffer fill, never per byte.
@@ -120,11 +126,40 @@ class scan_buffer {
   // How many bytes the reads have delivered that the scan has not consumed yet.
   std::size_t unread() const { return end_ - pos_; }
 
+  // Where the token being scanned starts, in bytes from the start of the input.
+  std::size_t token_offset() const { return base_ + start_; }
+  // Keeps the bytes from the start of the token being scanned on, until release_kept(), while
+  // later tokens are scanned: the diagnosis reads the token before the one a parse stopped at.
+  void keep_from_token() { keep_from_ = start_; }
+  void release_kept() { keep_from_ = no_keep; }
+  // The bytes from the start that keep_from_token() marked to the start of the token being
+  // scanned.
+  std::string_view kept_to_token() const {
+    return keep_from_ > start_ ? std::string_view{}
+                               : std::string_view(data_ + keep_from_, start_ - keep_from_);
+  }
+  // Counts the lines of the bytes that reads deliver from now on, as they are dropped, so that
+  // token_position() stays right however long the input. A buffer over a text needs no count.
+  void count_lines() { count_lines_ = true; }
+  // The line and column at which the token being scanned starts. The bytes are counted once:
+  // asked again for a later token, it counts on from the last answer.
+  text_position token_position();
+
  private:
   int refill_and_peek();
   void make_room();
+  // Counts the line feeds of data_[counted_, to).
+  void count_lines_to(std::size_t to);
+
+  static constexpr std::size_t no_keep = static_cast<std::size_t>(-1);
 
   const char* data_ = nullptr;
+  std::size_t base_ = 0;  // bytes of the input before data_[0]
+  std::size_t keep_from_ = no_keep;
+  bool count_lines_ = false;
+  std::size_t counted_ = 0;       // data_[0, counted_) is counted in lines_before_
+  std::size_t lines_before_ = 0;  // line feeds of the input before data_[counted_]
+  std::size_t line_start_ = 0;    // offset of the line that holds data_[counted_]
   std::size_t start_ = 0;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
@@ -145,7 +180,7 @@ inline bool is_keyword_form(std::string_view name, std::string_view lower, std::
 // The kind of a name whose first letter is a, h or i in either case: AND, HTERMS or IF when it is
 // that keyword, else OP. The first letter tells which keyword it can be, so a name is compared
 // with one keyword at most.
-inline token_kind keyword_or_op(std::string_view name) {
+[[gnu::always_inline]] inline token_kind keyword_or_op(std::string_view name) {
   switch (name[0] | 0x20) {
     case 'a':
       return is_keyword_form(name, "and", "And", "AND") ? token_kind::AND : token_kind::OP;

@@ -25,11 +25,29 @@ namespace {
 using K = token_kind;
 
 // The clause around its terms: the sequent with its atoms, and the constraints.
-class direct_parser : term_parser {
+template <bool Diagnosed>
+class direct_parser : term_parser<Diagnosed> {
+  using base = term_parser<Diagnosed>;
+  using base::allow_instead;
+  using base::buf_;
+  using base::expect;
+  using base::next;
+  using base::note_second_symbol;
+  using base::reject;
+  using base::reject_after_term;
+  using base::reject_hterms;
+  using base::separated;
+  using base::set_context;
+  using base::set_list_context;
+  using base::term;
+  using base::term_list;
+  using base::text_;
+  using base::tok_;
+
  public:
-  using term_parser::failure;
-  using term_parser::stop;
-  using term_parser::term_parser;
+  using base::failure;
+  using base::finish;
+  using base::term_parser;
 
   void clause();
 
@@ -47,34 +65,41 @@ class direct_parser : term_parser {
   void in_braces(literal_code opening, List list);
 };
 
-void direct_parser::atom() {
+template <bool Diagnosed>
+void direct_parser<Diagnosed>::atom() {
+  set_context(atom_first);
   const bool alone = term();
   if (tok_.kind == K::OP_EQ) {
     text_.append(literal(code_eq_spaced));
     next();
+    set_context(atom_second);
     term();
   } else if (!alone) {
-    reject();
+    reject_after_term();
   }
 }
 
-void direct_parser::atom_list() {
+template <bool Diagnosed>
+void direct_parser<Diagnosed>::atom_list() {
   separated([this] { atom(); }, literal(code_comma_atoms));
 }
 
+template <bool Diagnosed>
 template <class List>
-void direct_parser::in_braces(literal_code opening, List list) {
+void direct_parser<Diagnosed>::in_braces(literal_code opening, List list) {
   text_.append(literal(opening));
   next();
   expect(K::L_BRA);
   next();
   list();
-  expect(K::R_BRA);
+  if (tok_.kind != K::R_BRA) reject_after_term();
   text_.append(literal(code_brace_close));
   next();
+  set_context(after_constraint);
 }
 
-void direct_parser::symbol(std::string& symbol) {
+template <bool Diagnosed>
+void direct_parser<Diagnosed>::symbol(std::string& symbol) {
   switch (tok_.kind) {
     case K::OP_EQ:
       symbol = literal(code_eq_bare);
@@ -88,13 +113,15 @@ void direct_parser::symbol(std::string& symbol) {
       symbol = tok_.text;
       break;
     default:
-      reject();
+      reject(bit(K::OP_EQ) | bit(K::INT) | bit(K::OP) | bit(K::OP_F_INF) | bit(K::OP_F_PREINF) |
+             bit(K::OP_F_PRE) | bit(K::OP_F_POS));
   }
   text_.append(symbol);
   next();
 }
 
-void direct_parser::hterms() {
+template <bool Diagnosed>
+void direct_parser<Diagnosed>::hterms() {
   std::string first, second;
   text_.append(literal(code_hterms_open));
   K middle = K::EOL;
@@ -105,12 +132,19 @@ void direct_parser::hterms() {
     next();
     expect(K::L_PAR);
     next();
+    set_context(hterms_term);
     term();
-    expect(K::COMMA);
+    if (tok_.kind != K::COMMA) reject_after_term();
     text_.append(literal(code_comma_terms));
     next();
+    if (side == 1) note_second_symbol();
     symbol(side == 0 ? first : second);
-    expect(K::R_PAR);
+    if (tok_.kind != K::R_PAR) {
+      // The parenthesis that would complete a "<>>" constraint fails its check when the symbols
+      // differ, so it is no way on.
+      const bool completes = side == 1 && middle == K::OP_NIN;
+      reject(completes && first != second ? 0 : bit(K::R_PAR));
+    }
     if (side == 0) {
       next();
       middle = tok_.kind;
@@ -119,7 +153,7 @@ void direct_parser::hterms() {
       } else if (middle == K::OP_NIN) {
         text_.append(literal(code_nin_hterms));
       } else {
-        reject();
+        reject(bit(K::OP_INTER) | bit(K::OP_NIN));
       }
       next();
     }
@@ -130,30 +164,39 @@ void direct_parser::hterms() {
     if (tok_.kind == K::OP_NEQ) {
       closing = code_nonzero_close;
     } else if (tok_.kind != K::OP_EQ) {
-      reject();
+      reject(bit(K::OP_NEQ) | bit(K::OP_EQ));
     }
     next();
-    expect(K::INT);
-    if (tok_.text != "0") reject();
+    // So does the number, the same way.
+    if (tok_.kind != K::INT) reject(first != second ? 0 : bit(K::INT));
+    if (tok_.text != "0") reject_hterms(first, second, true);
     text_.append(literal(closing));
   } else {
     text_.append(literal(code_par_close));
   }
   // The constraint is complete without a look at the next token, so its checks come first.
-  if (first != second) reject();
+  if (first != second) reject_hterms(first, second, false);
 }
 
-void direct_parser::constraint() {
+template <bool Diagnosed>
+void direct_parser<Diagnosed>::constraint() {
   if (tok_.kind == K::HTERMS) {
     hterms();
     next();
+    set_context(after_constraint);
     return;
   }
+  set_context(constraint_first);
   const bool alone = term();
+  const auto atoms_in_braces = [this] {
+    set_list_context(list_in_braces);
+    atom_list();
+  };
   switch (tok_.kind) {
     case K::OP_EQU:
       text_.append(literal(code_equ));
       next();
+      set_context(constraint_equ);
       term();
       return;
     case K::OP_GT:
@@ -162,31 +205,38 @@ void direct_parser::constraint() {
     case K::OP_EQ:
       text_.append(literal(code_eq_spaced));
       next();
+      set_context(constraint_eq);
       term();
-      expect(K::OP_GEQ);
-      in_braces(code_geq_open, [this] { atom_list(); });
+      if (tok_.kind != K::OP_GEQ) reject_after_term();
+      in_braces(code_geq_open, atoms_in_braces);
       return;
     case K::OP_GEQ:
-      if (!alone) reject();
-      in_braces(code_geq_open, [this] { atom_list(); });
+      if (!alone) reject_after_term();
+      in_braces(code_geq_open, atoms_in_braces);
       return;
     default:
-      reject();
+      reject_after_term();
   }
 }
 
-void direct_parser::clause() {
+template <bool Diagnosed>
+void direct_parser<Diagnosed>::clause() {
   next();
+  allow_instead(bit(K::IMPL), true);
   if (tok_.kind == K::IMPL) {
     text_.append(literal(code_arrow_before));
     next();
+    set_list_context(list_after_arrow);
     atom_list();
   } else {
+    set_list_context(list_before_arrow);
     atom_list();
     if (tok_.kind == K::IMPL) {
       next();
       if (tok_.kind != K::EOL && tok_.kind != K::IF) {
         text_.append(literal(code_arrow_between));
+        allow_instead(bit(K::EOL) | bit(K::IF));
+        set_list_context(list_after_arrow);
         atom_list();
       } else {
         text_.append(literal(code_arrow_after));
@@ -199,6 +249,7 @@ void direct_parser::clause() {
     text_.append(literal(code_if));
     next();
     for (;;) {
+      allow_instead(bit(K::HTERMS));
       constraint();
       if (tok_.kind != K::AND) break;
       text_.append(literal(code_and));
@@ -206,21 +257,21 @@ void direct_parser::clause() {
     }
   }
   // The clause ends at its EOL; no token after it is asked for.
-  expect(K::EOL);
+  if (tok_.kind != K::EOL) reject_after_term();
 }
 
 }  // namespace
 
 clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text) {
-  direct_parser parser(buf, text);
+  direct_parser<false> parser(buf, text);
   parser.clause();
   return parser.failure();
 }
 
-clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text, std::string_view& stop) {
-  direct_parser parser(buf, text);
+clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text, rejection& record) {
+  direct_parser<true> parser(buf, text, &record);
   parser.clause();
-  stop = parser.stop();
+  parser.finish();
   return parser.failure();
 }
 

@@ -3,6 +3,7 @@
 
 #include "seqval/clause_text.h"
 #include "seqval/lexer_clause.h"
+#include "seqval/rejection.h"
 #include "seqval/seqval.h"
 
 namespace seqval {
@@ -17,9 +18,9 @@ namespace seqval {
 // on the heap, so depth is limited by memory only.
 clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text);
 
-// The same, and when the clause is rejected sets `stop` to the bytes of the token at which the
-// parse stopped (for a lexical error, the bytes consumed of the token that could not begin), in
-// the buffer: valid while the buffer reads no further, so over a text for good.
-clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text, std::string_view& stop);
+// The same, and when the clause is rejected fills `record` with what the diagnosis needs, as the
+// parse rejects: one parse gives both the answer and the reason. Keeps the bytes of the token
+// before the current one in `buf` while it parses.
+clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text, rejection& record);
 
 }  // namespace seqval

@@ -9,9 +9,116 @@ using K = token_kind;
 // The lexer is inlined here once and the parser calls this one copy, which writes the token in
 // place: inlined at every call site it would swell the parser's loops, and called as a function
 // it would hand the token back through memory.
-[[gnu::noinline]] void term_parser::next() { tok_ = token_cl(*buf_); }
+template <bool Diagnosed>
+[[gnu::noinline]] void term_parser<Diagnosed>::next() {
+  // The diagnosis names the token before the one a parse stops at: its bytes stay in the buffer,
+  // or, for a token longer than a message shows, the part it shows.
+  if constexpr (Diagnosed) {
+    long_previous_ = buf_->token_text().size() > shown_spelling;
+    if (long_previous_) [[unlikely]]
+      keep_long_previous();
+    else
+      buf_->keep_from_token();
+  }
+  tok_ = token_cl(*buf_);
+}
 
-bool term_parser::term() {
+template <bool Diagnosed>
+[[gnu::noinline, gnu::cold]] void term_parser<Diagnosed>::keep_long_previous() {
+  previous_spelling_ = kept_spelling(buf_->token_text());
+  buf_->release_kept();
+}
+
+template <bool Diagnosed>
+token_set term_parser<Diagnosed>::follow(term_context c, bool alone) const {
+  token_set list = bit(K::COMMA);
+  switch (list_context_) {
+    case list_before_arrow:
+      list |= bit(K::IMPL) | bit(K::IF) | bit(K::EOL);
+      break;
+    case list_after_arrow:
+      list |= bit(K::IF) | bit(K::EOL);
+      break;
+    case list_in_braces:
+      list |= bit(K::R_BRA);
+      break;
+  }
+  switch (c) {
+    case atom_first:
+      return bit(K::OP_EQ) | (alone ? list : 0);
+    case atom_second:
+      return list;
+    case list_item:
+      return bit(K::COMMA) | bit(K::R_BRA);
+    case hterms_term:
+      return bit(K::COMMA);
+    case constraint_first:
+      return bit(K::OP_EQU) | bit(K::OP_GT) | bit(K::OP_EQ) | (alone ? bit(K::OP_GEQ) : 0);
+    case constraint_equ:
+    case after_constraint:
+      return bit(K::AND) | bit(K::EOL);
+    case constraint_eq:
+      return bit(K::OP_GEQ);
+  }
+  return 0;
+}
+
+template <bool Diagnosed>
+void term_parser<Diagnosed>::note(token_set expected) {
+  rejection& r = *record_;
+  r = rejection{};
+  r.kind = failure_;
+  r.offset = buf_->token_offset();
+  r.cause_offset = r.offset;
+  const std::string_view bytes = buf_->token_text();
+  r.end = r.offset + bytes.size();
+  r.stop = tok_.kind;
+  r.stop_spelling = kept_spelling(bytes);
+  if (r.offset == instead_at_) expected |= instead_;
+  r.expected = expected;
+  r.at_start = r.offset == clause_start_;
+  if (!r.at_start && long_previous_) {
+    r.previous_spelling = previous_spelling_;
+  } else if (!r.at_start) {
+    // The bytes from the token before to this one: that token, then blanks.
+    scan_buffer before(buf_->kept_to_token());
+    token_cl(before);
+    r.previous_spelling = kept_spelling(before.token_text());
+  }
+  const text_position p = buf_->token_position();
+  r.line = p.line;
+  r.column = p.column;
+}
+
+template <bool Diagnosed>
+void term_parser<Diagnosed>::note_mixed(const operand_state& s) {
+  record_->mixed_chain = true;
+  record_->chain_operator = s.chain_op;
+  record_->other_operator = s.other_op;
+}
+
+template <bool Diagnosed>
+void term_parser<Diagnosed>::reject_hterms(const std::string& first, const std::string& second,
+                                           bool zero_wrong) {
+  if (failure_ != clause_kind::accepted) return;
+  reject();
+  if constexpr (Diagnosed) {
+    // A symbol is spelled as its text, but for the arrow, whose text has a space on each side.
+    const auto spelling = [](const std::string& symbol) {
+      return kept_spelling(symbol == " -> " ? std::string_view("->") : std::string_view(symbol));
+    };
+    rejection& r = *record_;
+    r.hterms_failed = true;
+    r.symbols_differ = first != second;
+    r.zero_wrong = zero_wrong;
+    r.first_symbol = spelling(first);
+    r.second_symbol = spelling(second);
+    if (r.symbols_differ) r.cause_offset = second_symbol_at_;
+  }
+}
+
+template <bool Diagnosed>
+bool term_parser<Diagnosed>::term() {
   const std::size_t base = open_.size();
   operand_state s;
   for (;;) {
@@ -54,14 +161,15 @@ bool term_parser::term() {
         next();
         continue;
       default:
-        reject();
+        reject_in(s, [] { return operand_start; });
         return false;
     }
     // The core is complete and the token after it is current. Postfix operators follow; then an
     // infix operator continues the chain, and anything else ends the operand and its chain,
     // which may close a parenthesis and so complete the core of the operand around it.
     for (;;) {
-      if (core == group_prefix_core && tok_.kind != K::OP_F_POS) reject();
+      if (core == group_prefix_core && tok_.kind != K::OP_F_POS)
+        reject_in(s, [] { return bit(K::OP_F_POS); });
       bool postfixed = false;
       while (tok_.kind == K::OP_F_POS) {
         text_.append(tok_.text);
@@ -72,8 +180,8 @@ bool term_parser::term() {
         const char op = tok_.text[0];
         if (s.chain_op == 0) {
           s.chain_op = op;
-        } else if (op != s.chain_op) {
-          s.mixed = true;
+        } else if (op != s.chain_op && !s.mixed()) {
+          s.other_op = op;
         }
         text_.append(tok_.text);
         if (s.role == term_first) s.role = term_chain;
@@ -83,34 +191,52 @@ bool term_parser::term() {
         break;
       }
       const bool bare = !s.prefixed && !postfixed;
+      // What the end of this operand allows: more postfix operators, an infix one, "(" after a
+      // name, and `more`. Worked out only when a rejection is diagnosed.
+      const auto after = [&](token_set more) {
+        return operand_end | more |
+               (core == lone_name_core && !postfixed ? bit(K::L_PAR) : token_set{0});
+      };
+      const auto alone = [&] {
+        return s.role == term_first && bare && (core == lone_name_core || core == application_core);
+      };
       switch (s.role) {
         case term_first:
           // A parenthesised chain is an operand, never a whole term.
-          if (core == group_core && bare) reject();
+          if (core == group_core && bare) reject_in(s, [] { return operand_end; });
           [[fallthrough]];
         case term_chain:
-          if (s.mixed) reject();
-          if (open_.size() == base)
-            return s.role == term_first && bare &&
-                   (core == lone_name_core || core == application_core);
+          if (s.mixed())
+            reject_in(s, [&] {
+              return after(open_.size() == base ? follow(context_, alone())
+                                                : bit(K::COMMA) | bit(K::R_PAR));
+            });
+          if (open_.size() == base) {
+            if constexpr (Diagnosed)
+              term_end_ = static_cast<std::uint8_t>(
+                  (core == lone_name_core && !postfixed ? term_named : 0) |
+                  (alone() ? term_alone : 0));
+            return alone();
+          }
           if (tok_.kind == K::COMMA) {
             text_.append(literal(code_comma_terms));
             s = operand_state{term_first};
             next();
             goto operand;
           }
-          expect(K::R_PAR);
+          if (tok_.kind != K::R_PAR)
+            reject_in(s, [&] { return after(bit(K::COMMA) | bit(K::R_PAR)); });
           core = application_core;
           break;
         case group_first:
           // Without an infix operator the parenthesis holds a prefix application.
-          if (!s.prefixed) reject();
-          expect(K::R_PAR);
+          if (!s.prefixed) reject_in(s, [&] { return after(0); });
+          if (tok_.kind != K::R_PAR) reject_in(s, [&] { return after(bit(K::R_PAR)); });
           core = group_prefix_core;
           break;
         case group_chain:
-          if (s.mixed) reject();
-          expect(K::R_PAR);
+          if (s.mixed() || tok_.kind != K::R_PAR)
+            reject_in(s, [&] { return after(bit(K::R_PAR)); });
           core = group_core;
           break;
       }
@@ -123,8 +249,17 @@ bool term_parser::term() {
   }
 }
 
-void term_parser::term_list() {
-  separated([this] { term(); }, literal(code_comma_terms));
+template <bool Diagnosed>
+void term_parser<Diagnosed>::term_list() {
+  separated(
+      [this] {
+        set_context(list_item);
+        term();
+      },
+      literal(code_comma_terms));
 }
+
+template class term_parser<false>;
+template class term_parser<true>;
 
 }  // namespace seqval

@@ -4,15 +4,40 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "seqval/clause_text.h"
 #include "seqval/lexer_clause.h"
+#include "seqval/rejection.h"
 #include "seqval/seqval.h"
 #include "seqval/var_table.h"
 
 namespace seqval {
+
+// What may follow a term, by the place of the term: the first or second term of an atom, an
+// item of a term list, the term of an Hterms, the first term of a constraint, the second of
+// "==" or of "= ... >>=". after_constraint: no term, a constraint ended by a brace or an
+// Hterms, before AND or the end.
+enum term_context : std::uint8_t {
+  atom_first,
+  atom_second,
+  list_item,
+  hterms_term,
+  constraint_first,
+  constraint_equ,
+  constraint_eq,
+  after_constraint,
+};
+// What may follow an atom list: the one before the arrow, one after it, one in braces.
+enum list_context : std::uint8_t { list_before_arrow, list_after_arrow, list_in_braces };
+// Kinds that begin an operand, and that may follow a complete operand.
+inline constexpr token_set operand_start = bit(token_kind::INT) | bit(token_kind::OP) |
+                                           bit(token_kind::VAR) | bit(token_kind::OP_F_PREINF) |
+                                           bit(token_kind::OP_F_PRE) | bit(token_kind::L_PAR);
+inline constexpr token_set operand_end =
+    bit(token_kind::OP_F_POS) | bit(token_kind::OP_F_INF) | bit(token_kind::OP_F_PREINF);
 
 // The token being looked at, the text built so far, and the terms. Each parsing function starts
 // at the current token and leaves the token after what it parsed current; a token that cannot
@@ -24,28 +49,75 @@ namespace seqval {
 // that is thrown away. The first rejection decides the answer: a lexical error when the lexer's
 // BAD token is current, else a syntax error. Every next() follows a check that the current token
 // passed or a rejection, so a BAD token never reaches the real buffer's next token.
+//
+// Diagnosed: the parser also fills a rejection record, given to it, when it rejects. Each
+// rejection says which tokens it would have taken; where that hangs on what may follow a term,
+// the caller of term() has said so beforehand (context_), and term() leaves what its end allows
+// (term_end_). The parser that only answers is compiled without any of this.
+template <bool Diagnosed>
 class term_parser {
  public:
-  term_parser(scan_buffer& buf, clause_text& text) : buf_(&buf), text_(text) {}
+  term_parser(scan_buffer& buf, clause_text& text, rejection* record = nullptr)
+      : buf_(&buf), text_(text), record_(record) {}
 
   // accepted until the first rejection, then lexical_error or syntax_error.
   clause_kind failure() const { return failure_; }
-  // After a rejection, the bytes of the token it was made at (of a BAD token, the bytes of it
-  // consumed), as token_text() gave them then.
-  std::string_view stop() const { return stop_; }
 
  protected:
   // Makes the next token current: after a rejection, EOL.
   void next();
-  void reject() {
+  // Rejects the current token, where the tokens of `expected` could have stood.
+  void reject(token_set expected = 0) {
     if (failure_ != clause_kind::accepted) return;
     failure_ =
         tok_.kind == token_kind::BAD ? clause_kind::lexical_error : clause_kind::syntax_error;
-    stop_ = buf_->token_text();
+    if constexpr (Diagnosed) note(expected);
     buf_ = &stopped_;
   }
   void expect(token_kind kind) {
-    if (tok_.kind != kind) reject();
+    if (tok_.kind != kind) reject(bit(kind));
+  }
+  // Rejects the token right after a complete term (or a constraint, by context_).
+  void reject_after_term() {
+    if constexpr (Diagnosed) {
+      if (failure_ == clause_kind::accepted) {
+        token_set e = follow(context_, term_end_ & term_alone);
+        if (context_ != after_constraint) {
+          e |= operand_end;
+          if (term_end_ & term_named) e |= bit(token_kind::L_PAR);
+        }
+        reject(e);
+      }
+    } else {
+      reject();
+    }
+  }
+  // Rejects the current token because a completed Hterms constraint fails its check: its
+  // symbols `first` and `second` differ, or the number compared with it is not 0.
+  void reject_hterms(const std::string& first, const std::string& second, bool zero_wrong);
+  // Diagnosed: the place and kind of the term about to be parsed, and of the atom list.
+  void set_context(term_context c) {
+    if constexpr (Diagnosed) context_ = c;
+  }
+  void set_list_context(list_context c) {
+    if constexpr (Diagnosed) list_context_ = c;
+  }
+  // Diagnosed: the current token may also be one of `extra` in place of the term that begins
+  // with it, and it is the first token of the clause when `first`.
+  void allow_instead(token_set extra, bool first = false) {
+    if constexpr (Diagnosed) {
+      instead_ = extra;
+      instead_at_ = buf_->token_offset();
+      if (first) clause_start_ = instead_at_;
+    }
+  }
+  // Diagnosed: the second symbol of an Hterms constraint begins at the current token.
+  void note_second_symbol() {
+    if constexpr (Diagnosed) second_symbol_at_ = buf_->token_offset();
+  }
+  // Diagnosed: the parse is over; the buffer need not keep bytes for it any longer.
+  void finish() {
+    if constexpr (Diagnosed) buf_->release_kept();
   }
   // Items that `item` parses, separated by COMMA, which is written as `separator`.
   template <class Item>
@@ -87,17 +159,52 @@ class term_parser {
   // The state of the operand being parsed and of the chain it belongs to, saved across a
   // parenthesis. `chain_op` is the first byte of the chain's first operator (0 before one): the
   // operators' texts differ in their first bytes, the arrow " -> " being the one starting with a
-  // space. `mixed` records operators that differ; the check fails only when the chain ends.
+  // space. `other_op`, the first byte of the first operator that differs from it (0 while none
+  // does), records that the chain mixes operators; the check fails only when the chain ends.
   struct operand_state {
     operand_role role = term_first;
     bool prefixed = false;
-    bool mixed = false;
     char chain_op = 0;
+    char other_op = 0;
+    bool mixed() const { return other_op != 0; }
   };
 
+  // What a term's end allows: a name right before the current token, which "(" could follow;
+  // a term that can stand as an atom by itself.
+  enum : std::uint8_t { term_named = 1, term_alone = 2 };
+
+  // What may follow a complete term in context `c`, by whether it is `alone`.
+  token_set follow(term_context c, bool alone) const;
+  // Rejects the current token inside a term whose current chain is in state `s`, where the
+  // tokens that `expected()` gives could have stood; it is called only then.
+  template <class Expected>
+  void reject_in(const operand_state& s, Expected expected) {
+    if constexpr (Diagnosed) {
+      if (failure_ != clause_kind::accepted) return;
+      reject(expected());
+      if (s.mixed()) note_mixed(s);
+    } else {
+      reject();
+    }
+  }
+  void note_mixed(const operand_state& s);
+  // Keeps the part a message shows of the current token, which is longer than that.
+  void keep_long_previous();
+  // Fills the record at a rejection of the current token.
+  void note(token_set expected);
+
   clause_kind failure_ = clause_kind::accepted;
-  std::string_view stop_;
   scan_buffer stopped_{std::string_view{}};
+  rejection* record_;
+  term_context context_ = atom_first;
+  list_context list_context_ = list_before_arrow;
+  std::uint8_t term_end_ = 0;
+  token_set instead_ = 0;
+  std::size_t instead_at_ = 0;
+  std::size_t clause_start_ = 0;
+  std::size_t second_symbol_at_ = 0;  // where the second symbol of an Hterms begins
+  bool long_previous_ = false;        // the token before the current one is longer than shown,
+  std::string previous_spelling_;     // and this is the part of it shown
   var_table vars_;
   std::vector<operand_state> open_;  // one entry per open parenthesis inside terms
 };

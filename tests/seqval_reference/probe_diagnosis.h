@@ -1,0 +1,25 @@
+// The diagnosis of a rejected clause worked out by probing, for tests only: the clause is parsed
+// once for its answer and the token it stopped at, re-lexed to place every token, and the check
+// is run again on the prefix before that token followed by each candidate token, to learn which
+// tokens could have stood there. Slow, but built from answers alone, so it checks the diagnosis
+// that the parser records as it rejects.
+#pragma once
+
+#include <string_view>
+
+#include "seqval/seqval.h"
+
+namespace seqval {
+
+// The result that check_clause gives for `input`, its place and reason found by probing.
+clause_result probe_check_clause(std::string_view input);
+
+// Whether `probed`, the probing result for `input`, is one that probing is known to get wrong.
+// Probing reads the tokens around the stop, not the parse: a ')' right after "Hterms(" and a
+// term looks to it like the end of a "<>>" constraint whose symbols it compares, the term's last
+// token (or the ',' when the symbol is left out) standing for the second symbol; but the parse
+// stopped there for want of the ',' and the symbol, of the rest of the term or of the symbol,
+// which is what the parser's record tells.
+bool probe_misreads_hterms(std::string_view input, const clause_result& probed);
+
+}  // namespace seqval
