@@ -76,6 +76,11 @@ row "seqval --each --explain vs --each, batch" "$1" "$2" 1.3
 set -- $(paired 3 3 "$seqval --explain < $work/seqval_mixed_at_end.in 2>$work/explain.err" \
   "$seqval < $work/seqval_mixed_at_end.in")
 row "seqval --explain vs plain, 4 MB mixed at end" "$1" "$2" 1.3
+# A 50 MB line that fails at its first byte: --explain keeps none of it, as the run without it.
+long_bad=$work/seqval_long_bad_line.in
+{ printf '\001'; head -c 50000000 /dev/zero | tr '\000' a; printf '\np\n'; } > "$long_bad"
+row "seqval --each --explain peak / --each, 50 MB bad line" \
+  "$(peak_kb "$seqval --each --explain < $long_bad 2>/dev/null")" "$(peak_kb "$seqval --each < $long_bad")" 1.5
 
 # The same batch through the Python package, in one interpreter: the time that the checks take
 # there (the script times its own loop, a median of 5 passes, without the interpreter's start)

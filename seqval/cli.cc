@@ -220,7 +220,6 @@ class input_check {
       if (!message.empty()) out_.put(message);
       if (ends_in_line_feed_) out_.put("\n");
     }
-    if (o_.each && rest_of_line) skip_rest(buf);
     const std::string reason = message.empty() || !diagnosed() ? "" : rejection_reason(stopped);
     if (json) {
       clause_result a;
@@ -235,6 +234,9 @@ class input_check {
     }
     if (o_.explain && !message.empty())
       out_.put_diagnostic(located(name_, stopped.line, stopped.column, reason));
+    // The rest of a failed line is skipped after its diagnosis is out, which waits for no more
+    // of the line than the answer does.
+    if (o_.each && rest_of_line) skip_rest(buf);
     return message.empty();
   }
 

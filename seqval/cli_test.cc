@@ -1,9 +1,12 @@
 #include "seqval/cli.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -194,6 +197,36 @@ TEST(Program, EachWritesAnAnswerBeforeReadingAgain) {
   // One clause per read, as a caller would write them.
   test_support::expect_answer_before_next_read<options>(run_checks, "p\nq\n", 2, "=> p\n",
                                                         "=> q\n");
+}
+
+// A failed clause's diagnostic goes out with its answer, before the rest of its line is read:
+// a caller that writes a very long bad line gets both at once, and the line is not kept for them.
+TEST(Program, EachExplainWritesTheDiagnosticBeforeReadingTheRestOfTheLine) {
+  const std::string input = std::string("\x01") + std::string(100000, 'a') + "\np\n";
+  int err[2];
+  ASSERT_EQ(::pipe(err), 0);
+  ASSERT_EQ(::fcntl(err[0], F_SETFL, O_NONBLOCK), 0);
+  const int in = ::open("/dev/null", O_RDONLY);
+  std::size_t at = 0, reads = 0;
+  std::string err_seen_at_second_read;
+  options o;
+  o.each = o.explain = true;
+  const int status = run_checks(o, in, ::open("/dev/null", O_WRONLY), err[1],
+                                [&](int, void* to, std::size_t n) -> ssize_t {
+                                  if (++reads == 2)
+                                    err_seen_at_second_read = test_support::drain(err[0]);
+                                  n = std::min<std::size_t>(n, 4096);
+                                  n = std::min(n, input.size() - at);
+                                  std::memcpy(to, input.data() + at, n);
+                                  at += n;
+                                  return static_cast<ssize_t>(n);
+                                });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(err_seen_at_second_read,
+            "<stdin>:1:1: error: control character 0x01 begins no token\n");
+  ::close(err[1]);
+  ::close(err[0]);
+  ::close(in);
 }
 
 TEST(Program, ReadFailureIsFatalAndExplained) {

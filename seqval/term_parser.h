@@ -71,7 +71,11 @@ class term_parser {
     if (failure_ != clause_kind::accepted) return;
     failure_ =
         tok_.kind == token_kind::BAD ? clause_kind::lexical_error : clause_kind::syntax_error;
-    if constexpr (Diagnosed) note(expected);
+    if constexpr (Diagnosed) {
+      note(expected);
+      // The record holds its own copies: the rest of a long failed line is not kept for it.
+      buf_->release_kept();
+    }
     buf_ = &stopped_;
   }
   void expect(token_kind kind) {
