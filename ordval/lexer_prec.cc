@@ -50,7 +50,7 @@ std::string_view relation_text(relation_symbol relation) {
   return ">";
 }
 
-prec_token token_prec(scan_buffer& buf) {
+prec_token_view scan_token(scan_buffer& buf) {
   const std::string_view s = buf.text;
   std::size_t& i = buf.pos;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
@@ -61,7 +61,7 @@ prec_token token_prec(scan_buffer& buf) {
   auto run = [&](auto&& more) {
     ++i;
     while (i < s.size() && more(static_cast<unsigned char>(s[i]))) ++i;
-    return prec_token{prec_kind::OP, std::string(s.substr(start, i - start))};
+    return prec_token_view{prec_kind::OP, s.substr(start, i - start)};
   };
   if (is_digit(c)) return run(is_digit);
   if (starts_name(c)) return run(continues_name);
@@ -71,7 +71,7 @@ prec_token token_prec(scan_buffer& buf) {
     return {prec_kind::OP, " -> "};
   }
   ++i;
-  if (is_symbol(c)) return {prec_kind::OP, std::string(1, static_cast<char>(c))};
+  if (is_symbol(c)) return {prec_kind::OP, s.substr(start, 1)};
   switch (c) {
     case '<':
       return {prec_kind::OPR, "<", relation_symbol::below};
@@ -95,6 +95,11 @@ prec_token token_prec(scan_buffer& buf) {
       i = start;
       throw Prec_Lex_Error{};
   }
+}
+
+prec_token token_prec(scan_buffer& buf) {
+  const prec_token_view t = scan_token(buf);
+  return {t.kind, std::string(t.text), t.relation};
 }
 
 }  // namespace ordval
