@@ -29,6 +29,10 @@ class line_reader {
   // false when no byte is left. `line` stays valid until the next call.
   bool next(std::string_view& line);
 
+  // The bytes already read past the line last handed out, which the lines after it begin with;
+  // valid until the next call. Reads nothing.
+  std::string_view ahead() const { return {buf_.get() + start_, size_ - start_}; }
+
   // Consumes the lines ahead that hold nothing but blanks (spaces and tabs), the last one also
   // when the input ends without its line feed, and stops before the first line that holds
   // anything else, reading no further than that line's first byte. Returns how many it
