@@ -1,5 +1,6 @@
 #include "ordval/name_pool.h"
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -13,7 +14,7 @@ std::uint32_t name_hash(std::string_view name) {
 }
 
 name_pool::name_pool(std::size_t limit)
-    : chars_(spaced_padding), starts_(1, 0), max_names_(std::min(limit, max_names)) {
+    : chars_(spaced_padding, ' '), starts_(1, 0), max_names_(std::min(limit, max_names)) {
   single_.fill(no_name);
 }
 
@@ -51,7 +52,7 @@ std::size_t name_pool::find_slot(std::string_view name, std::uint32_t hash) cons
 }
 
 void name_pool::grow_index() {
-  big_vector<slot> old(index_.empty() ? 16 : 2 * index_.size(), slot{no_name, 0});
+  big_array<slot> old(index_.empty() ? 16 : 2 * index_.size(), slot{no_name, 0});
   old.swap(index_);
   // Every text is distinct, so each goes to the first free slot from its hash's.
   const std::size_t mask = index_.size() - 1;
@@ -100,19 +101,22 @@ name_id name_pool::intern(std::string_view name) {
 void name_pool::prefetch(std::string_view text) const {
   // An index this small stays in cache.
   if (index_.size() < (std::size_t{1} << 14)) return;
+  static constexpr std::array<bool, 256> in_name = [] {
+    std::array<bool, 256> c{};
+    for (int b = '0'; b <= '9'; ++b) c[b] = true;
+    for (int b = 'A'; b <= 'Z'; ++b) c[b] = c[b + 'a' - 'A'] = true;
+    c['_'] = true;
+    return c;
+  }();
   const std::size_t mask = index_.size() - 1;
-  const auto in_name = [](unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    if (!in_name(static_cast<unsigned char>(text[i]))) {
-      ++i;
-      continue;
-    }
-    const std::size_t start = i;
-    while (i < text.size() && in_name(static_cast<unsigned char>(text[i]))) ++i;
-    if (i - start > 1)
-      __builtin_prefetch(&index_[index_hash(text.substr(start, i - start)) & mask]);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    while (p < end && !in_name[static_cast<unsigned char>(*p)]) ++p;
+    const char* const start = p;
+    while (p < end && in_name[static_cast<unsigned char>(*p)]) ++p;
+    if (p - start > 1)
+      __builtin_prefetch(&index_[index_hash({start, static_cast<std::size_t>(p - start)}) & mask]);
   }
 }
 

@@ -19,6 +19,7 @@ bool contains(const Dico& dico, name_list l, name_id name) {
 name_list with_class(Dico& dico, name_id k, const prec_entry& e) {
   // The class list itself when k comes first in it.
   if (e.class_members != 0 && dico.lists.first(e.class_members) == k) return e.class_members;
+  if (e.class_members == 0) return dico.lists.cons(k, 0);
   return dico.lists.cons(k, dico.lists.prepend(equivalents(dico.lists, k, e), 0));
 }
 
