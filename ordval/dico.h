@@ -43,7 +43,7 @@ struct Dico {
     prec_entry from;
     name_list gain = 0;
   };
-  big_vector<gain_of> gains;
+  big_array<gain_of> gains;
   // Room that facts reuse from one to the next, so that applying a fact allocates nothing for
   // it: the names a fact gives (with whether some operator had each below it), and the names an
   // operator gains.

@@ -75,10 +75,10 @@ class name_pool {
 
   // The spaced texts end to end, then at least spaced_padding bytes of no meaning; starts_[id] is
   // where id's space is, and starts_[size()] where the texts end.
-  big_vector<char> chars_;
-  big_vector<std::uint64_t> starts_;
-  big_vector<std::uint32_t> hashes_;
-  big_vector<slot> index_;  // size a power of two, at most half full; names of one byte aside
+  big_array<char> chars_;
+  big_array<std::uint64_t> starts_;
+  big_array<std::uint32_t> hashes_;
+  big_array<slot> index_;  // size a power of two, at most half full; names of one byte aside
   // Names of a single byte (relation symbols, most symbol operators) skip the index.
   std::array<name_id, 256> single_;
   std::size_t max_names_;
