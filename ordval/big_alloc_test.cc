@@ -64,7 +64,10 @@ TEST(BigArray, KeepsElementsAsItGrowsAndMoves) {
   // Each element may be pushed from the array itself, even when that moves its block.
   big_array<std::uint64_t> w;
   w.push_back(1);
-  for (std::size_t i = 1; i < big_alloc_bytes; ++i) w.push_back(w[i - 1] + 1);
+  for (std::size_t i = 1; i < big_alloc_bytes; ++i) {
+    w.push_back(w.back());
+    w.back() += 1;
+  }
   EXPECT_EQ(w.back(), big_alloc_bytes);
   big_array<std::uint64_t> moved(std::move(w)), other(3, 5);
   EXPECT_TRUE(w.empty());
