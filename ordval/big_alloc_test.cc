@@ -51,8 +51,9 @@ TEST(BigArray, KeepsElementsAsItGrowsAndMoves) {
   };
   for (std::size_t i = 0; i < count / 2; ++i) {
     v.push_back(at(i));
-    if (v.size() * sizeof(pair) > big_alloc_bytes)
+    if (v.size() * sizeof(pair) > big_alloc_bytes) {
       ASSERT_EQ(reinterpret_cast<std::uintptr_t>(v.data()) % big_alloc_bytes, 0u) << i;
+    }
   }
   // Growth by resize, with a value that is not all zero bytes.
   v.resize(count, pair{7, 9});
