@@ -6,9 +6,16 @@
 
 namespace ordval {
 
+void above_index::index_entry(const entry& a) {
+  if (!a.set) a.set = std::make_unique<name_set>();
+  for (name_id n : a.order) a.set->insert(n);
+  if (a.set->dense()) a.order.release();
+}
+
 bool above_index::below(name_id e, name_id k) const {
   if (e >= above_.size()) return false;
   const entry& a = above_[e];
+  if (!(a.set && a.set->active()) && a.order.size() > scan_limit) index_entry(a);
   if (a.set && a.set->active()) return a.set->contains(k);
   for (name_id n : a.order)
     if (n == k) return true;
@@ -28,13 +35,12 @@ void above_index::add(name_id k, name_id e) {
     return;
   }
   a.order.push_back(k);
-  if (a.set && a.set->active()) {
-    a.set->insert(k);
-  } else if (a.order.size() > scan_limit) {
-    if (!a.set) a.set = std::make_unique<name_set>();
-    for (name_id n : a.order) a.set->insert(n);
+  if (!(a.set && a.set->active())) {
+    if (a.order.size() > unasked_limit) index_entry(a);
+    return;
   }
-  if (a.set && a.set->dense()) a.order.release();
+  a.set->insert(k);
+  if (a.set->dense()) a.order.release();
 }
 
 void above_index::id_list::grow() {

@@ -55,10 +55,14 @@ class above_index {
 
  private:
   // Up to this many operators above e, a scan of a list is quicker than a set, and no set is
-  // built. Past it the set answers membership and the list serves to list the members, in the
-  // order added, so that undo pops them from its back; a set dense enough to be a bitmap lists
-  // its members itself, and the list is dropped.
+  // built. Past it the set answers membership, made when membership is first asked (many names
+  // gain operators above them that nobody asks about) or past unasked_limit, and the list serves to
+  // list the members, in the order added, so that undo pops them from its back; a set dense enough
+  // to be a bitmap lists its members itself, and the list is dropped.
   static constexpr std::size_t scan_limit = 16;
+  // Past this many the set is made all the same: a dense set, as a chain makes, is a bitmap far
+  // smaller than the list.
+  static constexpr std::size_t unasked_limit = 256;
   // The list of one entry: most operators have one or two above them, so up to two names are
   // held in place and only a longer list takes memory of its own.
   class id_list {
@@ -111,10 +115,13 @@ class above_index {
     } u_{};
   };
   // Most operators have few above them: their sets, made past scan_limit, live apart.
+  // Both change when a query makes the set.
   struct entry {
-    id_list order;
-    std::unique_ptr<name_set> set;
+    mutable id_list order;
+    mutable std::unique_ptr<name_set> set;
   };
+  // Makes the set of `a`, whose list is all it holds.
+  static void index_entry(const entry& a);
   struct addition {
     name_id k, e;
   };

@@ -36,4 +36,17 @@ void* big_map(std::size_t bytes) {
 
 void big_unmap(void* p, std::size_t bytes) noexcept { ::munmap(p, rounded(bytes)); }
 
+void* big_remap(void* p, std::size_t bytes, std::size_t new_bytes) {
+  const std::size_t size = rounded(bytes);
+  if (rounded(new_bytes) == size) return p;
+  void* const grown = big_map(new_bytes);
+  // Over the start of the new block, which nothing has touched: the pages change place in the
+  // page tables, and both blocks start on a huge page, so huge pages stay whole.
+  if (::mremap(p, size, size, MREMAP_MAYMOVE | MREMAP_FIXED, grown) == MAP_FAILED) {
+    big_unmap(grown, new_bytes);
+    throw std::bad_alloc();
+  }
+  return grown;
+}
+
 }  // namespace ordval

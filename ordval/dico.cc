@@ -23,8 +23,7 @@ void transf_dict(const op_table& src, op_table& dst) {
 Dico::Dico(const dico_limits& limits)
     : names(limits.names), lists(limits.list_nodes), main_dict(names, 11) {}
 
-void Dico::reclaim_lists() {
-  if (lists.size() < reclaim_at_) return;
+void Dico::compact_lists() {
   const std::size_t before = lists.size();
   lists.compact([&](auto&& visit) {
     main_dict.for_each_list(visit);

@@ -43,7 +43,7 @@ struct Dico {
     prec_entry from;
     name_list gain = 0;
   };
-  big_vector<gain_of> gains;
+  big_array<gain_of> gains;
   // Room that facts reuse from one to the next, so that applying a fact allocates nothing for
   // it: the names a fact gives (with whether some operator had each below it), and the names an
   // operator gains.
@@ -64,7 +64,9 @@ struct Dico {
   // Gives back the lists that nothing holds any more, once they outweigh the lists in use, so
   // that memory follows the table and not the work done on it. Only between two facts: it
   // moves every list.
-  void reclaim_lists();
+  void reclaim_lists() {
+    if (lists.size() >= reclaim_at_) compact_lists();
+  }
 
   // The snapshot before a line: what copying the table into the backup would do.
   void snapshot();
@@ -79,6 +81,8 @@ struct Dico {
   void rollback();
 
  private:
+  void compact_lists();
+
   std::size_t backup_before_ = 11;
   std::size_t buckets_before_ = 11;
   // reclaim_lists() moves the lists once the arena holds this many nodes.

@@ -1,40 +1,27 @@
 #include "ordval/lexer_prec.h"
 
+#include <array>
+
 namespace ordval {
 namespace {
 
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+// What each byte may do in a token, one bit each, so that a name is read with one load per byte.
+enum : unsigned char { blank = 1, digit = 2, name_start = 4, name_rest = 8, symbol = 16 };
 
-// X, Y, Z and their lower-case forms are left out: names beginning with them are variables
-// in the clause language, so an operator name may not begin with one.
-bool starts_name(unsigned char c) { return (c >= 'A' && c <= 'W') || (c >= 'a' && c <= 'w'); }
+constexpr std::array<unsigned char, 256> byte_classes = [] {
+  std::array<unsigned char, 256> c{};
+  c[' '] = c['\t'] = blank;
+  for (int b = '0'; b <= '9'; ++b) c[b] = digit | name_rest;
+  // X, Y, Z and their lower-case forms are left out of the first byte: names beginning with them
+  // are variables in the clause language, so an operator name may not begin with one.
+  for (int b = 'A'; b <= 'Z'; ++b) c[b] = (b <= 'W' ? name_start : 0) | name_rest;
+  for (int b = 'a'; b <= 'z'; ++b) c[b] = (b <= 'w' ? name_start : 0) | name_rest;
+  c['_'] = name_rest;
+  for (unsigned char b : std::string_view("!%&'*+-./?@^`|~")) c[b] = symbol;
+  return c;
+}();
 
-bool continues_name(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || is_digit(c) || c == '_';
-}
-
-bool is_symbol(unsigned char c) {
-  switch (c) {
-    case '!':
-    case '%':
-    case '&':
-    case '\'':
-    case '*':
-    case '+':
-    case '-':
-    case '.':
-    case '/':
-    case '?':
-    case '@':
-    case '^':
-    case '`':
-    case '|':
-    case '~':
-      return true;
-    default:
-      return false;
-  }
-}
+bool is(unsigned char c, unsigned char kind) { return (byte_classes[c] & kind) != 0; }
 
 }  // namespace
 
@@ -50,28 +37,28 @@ std::string_view relation_text(relation_symbol relation) {
   return ">";
 }
 
-prec_token token_prec(scan_buffer& buf) {
+prec_token_view scan_token(scan_buffer& buf) {
   const std::string_view s = buf.text;
   std::size_t& i = buf.pos;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  while (i < s.size() && is(static_cast<unsigned char>(s[i]), blank)) ++i;
   if (i == s.size()) return {prec_kind::EOL, {}};
 
   const std::size_t start = i;
   const unsigned char c = static_cast<unsigned char>(s[i]);
-  auto run = [&](auto&& more) {
+  auto run = [&](unsigned char more) {
     ++i;
-    while (i < s.size() && more(static_cast<unsigned char>(s[i]))) ++i;
-    return prec_token{prec_kind::OP, std::string(s.substr(start, i - start))};
+    while (i < s.size() && is(static_cast<unsigned char>(s[i]), more)) ++i;
+    return prec_token_view{prec_kind::OP, s.substr(start, i - start)};
   };
-  if (is_digit(c)) return run(is_digit);
-  if (starts_name(c)) return run(continues_name);
+  if (is(c, name_start)) return run(name_rest);
+  if (is(c, digit)) return run(digit);
   // The arrow beats the lone hyphen by the longest match; its name carries the spaces.
   if (c == '-' && i + 1 < s.size() && s[i + 1] == '>') {
     i += 2;
     return {prec_kind::OP, " -> "};
   }
   ++i;
-  if (is_symbol(c)) return {prec_kind::OP, std::string(1, static_cast<char>(c))};
+  if (is(c, symbol)) return {prec_kind::OP, s.substr(start, 1)};
   switch (c) {
     case '<':
       return {prec_kind::OPR, "<", relation_symbol::below};
@@ -95,6 +82,11 @@ prec_token token_prec(scan_buffer& buf) {
       i = start;
       throw Prec_Lex_Error{};
   }
+}
+
+prec_token token_prec(scan_buffer& buf) {
+  const prec_token_view t = scan_token(buf);
+  return {t.kind, std::string(t.text), t.relation};
 }
 
 }  // namespace ordval

@@ -35,6 +35,17 @@ struct scan_buffer {
   std::size_t pos = 0;  // next unread byte
 };
 
+// A token whose text is a view of the line, or of a constant for the arrow and the relation
+// symbols: what token_prec returns, without a string of its own.
+struct prec_token_view {
+  prec_kind kind;
+  std::string_view text;
+  relation_symbol relation = relation_symbol::equivalent;
+};
+
+// token_prec, with the token's text left in place.
+prec_token_view scan_token(scan_buffer& buf);
+
 // Skips blanks and returns the next token, moving the buffer past it. At the end of the text
 // returns EOL, again on every further call. Throws Prec_Lex_Error when the next byte begins no
 // token; the tokens returned before stay returned.

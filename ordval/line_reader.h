@@ -32,6 +32,10 @@ class line_reader {
   // Whether the last line that next() gave ended at the end of the input, without a line feed.
   bool last_line_unterminated() const { return unterminated_; }
 
+  // The bytes already read past the line last handed out, which the lines after it begin with;
+  // valid until the next call. Reads nothing.
+  std::string_view ahead() const { return {buf_.get() + start_, size_ - start_}; }
+
   // Consumes the lines ahead that hold nothing but blanks (spaces and tabs), the last one also
   // when the input ends without its line feed, and stops before the first line that holds
   // anything else, reading no further than that line's first byte. Returns how many it

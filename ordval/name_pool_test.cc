@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -48,6 +49,28 @@ TEST(NamePool, FindsEveryNameAfterTheIndexGrows) {
   for (name_id i = 0; i < 1000; ++i)
     ASSERT_EQ(names.lookup("m" + std::to_string(i)), name_pool::no_name);
   EXPECT_EQ(names.size(), count);
+}
+
+// Each name is kept with the space the report writes before it, and enough readable bytes after
+// it for a fixed-size copy; a part of a name already held interns as a name of its own.
+TEST(NamePool, KeepsEachTextSpacedAndWhole) {
+  name_pool names;
+  const std::string long_name(100, 'k');
+  const std::string texts[] = {"=", "ab", long_name, "a_b_c_d_e_f_g_h", "x"};
+  for (const std::string& t : texts) names.intern(t);
+  const name_id part = names.intern(names.view(names.lookup("a_b_c_d_e_f_g_h")).substr(2, 5));
+  EXPECT_EQ(names.text(part), "b_c_d");
+  for (const std::string& t : texts) {
+    const name_id id = names.lookup(t);
+    ASSERT_NE(id, name_pool::no_name) << t;
+    EXPECT_EQ(names.view(id), t);
+    EXPECT_EQ(std::string(names.spaced(id), names.spaced_size(id)), " " + t);
+    // A fixed-size copy from the start reads within the pool (the address checker watches).
+    std::string copy(names.spaced(id), name_pool::spaced_padding);
+    EXPECT_EQ(copy.substr(0, std::min(copy.size(), t.size() + 1)), (" " + t).substr(0, 32));
+  }
+  EXPECT_EQ(names.lookup("b"), name_pool::no_name);
+  EXPECT_EQ(names.lookup("b_c"), name_pool::no_name);
 }
 
 }  // namespace

@@ -171,9 +171,9 @@ class op_table {
 
   const name_pool* names_;
   std::size_t size_ = 0;
-  big_vector<name_id> heads_;  // per bucket, its front binding or bucket_end
-  big_vector<std::size_t> bucket_sizes_;
-  big_vector<slot> slots_;  // per name id
+  big_array<name_id> heads_;  // per bucket, its front binding or bucket_end
+  big_array<std::size_t> bucket_sizes_;
+  big_array<slot> slots_;  // per name id
   std::uint64_t next_stamp_ = 1;
 
   bool journal_on_ = true;
@@ -196,9 +196,9 @@ class op_table {
   };
   std::vector<sharing> shared_;
   std::vector<name_id> walked_;
-  big_vector<std::uint64_t> mark_;         // per name: generation of the current rebind_each
-  big_vector<std::uint64_t> bucket_mark_;  // per bucket: the same
-  big_vector<std::size_t> bucket_count_;   // per bucket marked: how many names it holds
+  big_array<std::uint64_t> mark_;         // per name: generation of the current rebind_each
+  big_array<std::uint64_t> bucket_mark_;  // per bucket: the same
+  big_array<std::size_t> bucket_count_;   // per bucket marked: how many names it holds
   std::uint64_t rebind_generation_ = 0;
 };
 

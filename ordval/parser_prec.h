@@ -59,6 +59,10 @@ bool ePREC(name_pool& names, const relation_fn& apply, scan_buffer& buf);
 struct parse_scratch {
   list_arena lists;
   std::vector<name_id> left, right;
+  // The groups and relation symbols of a line read without the parser.
+  std::vector<name_id> flat;
+  std::vector<std::size_t> ends;
+  std::vector<relation_symbol> relations;
 };
 
 // ePREC, parsing in the memory of `scratch`; the vectors handed to `apply` live in it.

@@ -57,6 +57,8 @@ TEST(EPrec, RelationsInGrammarOrder) {
       {"[a a > b]", "continue [a,a][b]>"},
       {"[a > (b > c)]", "continue [b][c]> [a][c]>"},
       {"[a, b c, d e > f]", "continue [a,b,c,d,e][f]>"},
+      {"[a1 b_2 < c3 = 4d > e]", "continue [a1,b_2][c3]< [c3][4,d]= [4,d][e]>"},
+      {"\t[ a\t>b ]\t", "continue [a][b]>"},
       {"[a, =, b]", "continue"},
       {"[]", "end"},
       {" [ ] ", "end"},
@@ -86,9 +88,49 @@ TEST(EPrec, RelationsInGrammarOrder) {
       {"[a > b] #", "lex [a][b]>"},
       {"[a > b]#", "lex [a][b]>"},
       {"[a > b #", "lex"},
+      {"[a > b]] ", "syntax [a][b]>"},
+      {"[a > b] [c]", "syntax [a][b]>"},
+      {"[a > b, ]", "syntax"},
+      {"[a > y]", "lex"},
       {"[]\r", "lex"},
   };
   for (const row& r : rows) EXPECT_EQ(parse(r.line), r.outcome) << r.line;
+}
+
+// The names a line leaves in the pool, in id order: every token read is interned as it is read,
+// relation symbols included, up to the token that ends the parse.
+TEST(EPrec, InternsTheNamesReadInReadingOrder) {
+  struct row {
+    const char* line;
+    const char* names;
+  };
+  const row rows[] = {
+      {"[b a > c]", "b a > c"},
+      {"[b, a < b c]", "b a < c"},
+      {"[12ab = c_1 -> +]", "12 ab = c_1  ->  +"},
+      {"[a > b > a]", "a > b"},
+      {"[a > (b < c)]", "a > b < c"},
+      {"[a, > b]", "a > b"},
+      {"[a > b) c]", "a > b"},
+      {"[a > b # c]", "a > b"},
+      {"[a > b] c", "a > b c"},
+      {"[x > a]", ""},
+      {"[]", ""},
+  };
+  for (const row& r : rows) {
+    name_pool pool;
+    relation_fn ignore = [](const auto&, const auto&, relation_symbol) {};
+    const std::string line = r.line;
+    scan_buffer buf{line};
+    try {
+      ePREC(pool, ignore, buf);
+    } catch (const Parse_error&) {
+    } catch (const Prec_Lex_Error&) {
+    }
+    std::string names;
+    for (name_id n = 0; n < pool.size(); ++n) names += (n ? " " : "") + pool.text(n);
+    EXPECT_EQ(names, r.names) << r.line;
+  }
 }
 
 TEST(EPrec, NoTokenIsRequestedAfterTheLine) {

@@ -19,6 +19,7 @@ bool contains(const Dico& dico, name_list l, name_id name) {
 name_list with_class(Dico& dico, name_id k, const prec_entry& e) {
   // The class list itself when k comes first in it.
   if (e.class_members != 0 && dico.lists.first(e.class_members) == k) return e.class_members;
+  if (e.class_members == 0) return dico.lists.cons(k, 0);
   return dico.lists.cons(k, dico.lists.prepend(equivalents(dico.lists, k, e), 0));
 }
 
@@ -278,16 +279,44 @@ name_list except(Dico& dico, name_id e, name_list l) {
   return l;
 }
 
+namespace {
+
+// Whether x is in y's lower list `low`: a short list is read, which is quicker than the index
+// when many operators lie above x, and an empty one holds nothing.
+bool in_lower(const Dico& dico, name_id x, name_id y, name_list low) {
+  constexpr int read_most = 4;
+  list_cursor c(dico.lists, low);
+  for (int i = 0; i < read_most && !c.done(); ++i)
+    if (c.take() == x) return true;
+  return !c.done() && dico.above.below(x, y);
+}
+
+}  // namespace
+
 void add_prec_lt(Dico& dico, name_id x, name_id y) {
   const prec_entry ex = dico.main_dict.entry(x), ey = dico.main_dict.entry(y);
-  if (dico.above.below(x, y)) return;
-  if (dico.gains.size() <= x) dico.gains.resize(std::size_t{x} + 1);
-  Dico::gain_of& cached = dico.gains[x];
-  if (cached.gain == 0 || cached.from.class_members != ex.class_members ||
-      cached.from.lower != ex.lower)
-    // With nothing below x, the gain is x and its class, which holds each name once.
-    cached = {ex, ex.lower == 0 ? with_class(dico, x, ex)
-                                : my_union(dico, with_class(dico, x, ex), ex.lower)};
+  if (in_lower(dico, x, y, ey.lower)) return;
+  const auto gain_of_x = [&]() -> const Dico::gain_of& {
+    if (dico.gains.size() <= x) dico.gains.resize(std::size_t{x} + 1);
+    Dico::gain_of& cached = dico.gains[x];
+    if (cached.gain == 0 || cached.from.class_members != ex.class_members ||
+        cached.from.lower != ex.lower)
+      // With nothing below x, the gain is x and its class, which holds each name once.
+      cached = {ex, ex.lower == 0 ? with_class(dico, x, ex)
+                                  : my_union(dico, with_class(dico, x, ex), ex.lower)};
+    return cached;
+  };
+  // Most facts of ordinary files give a name alone, with nothing below it and no equivalent, to
+  // an operator without equivalents that nobody lies above: y alone gains x, in front of its
+  // list, and there is nothing to rebind and nothing to merge.
+  if (ex.empty() && ey.class_members == 0 && !dico.above.has_above(y)) {
+    const name_list low_y = ey.lower == 0 ? gain_of_x().gain : dico.lists.cons(x, ey.lower);
+    dico.main_dict.remove(y);
+    dico.above.add(y, x);
+    dico.main_dict.add(y, {0, low_y});
+    return;
+  }
+  const Dico::gain_of& cached = gain_of_x();
   const gain_set gain(dico, cached.gain, dico.gain_names);
   const gain_members in_gain(gain.names());
 

@@ -4,33 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "ordval/big_alloc.h"
 #include "ordval/table_walk.h"
 
 namespace ordval {
 namespace {
 
 // The table as the report writes it: " { NAME { EQUIVALENTS} { LOWER} }". A large table writes
-// millions of names, so each is laid out once, with the space before it, in one padded buffer,
-// and written with one short copy.
+// millions of names, so each is written with one short copy from the pool, which holds it with
+// the space before it.
 class report_writer {
  public:
-  report_writer(const Dico& dico, report_out& out) : dico_(dico), out_(out) {
-    std::size_t bytes = report_out::padded_most;
-    for (std::size_t n = 0; n < dico.names.size(); ++n) bytes += 1 + dico.names.text(n).size();
-    // Past what 32-bit offsets reach, names are written as they stand.
-    if (bytes > 0xFFFFFFFF) return;
-    texts_.reserve(bytes);
-    starts_.reserve(dico.names.size() + 1);
-    for (std::size_t n = 0; n < dico.names.size(); ++n) {
-      starts_.push_back(static_cast<std::uint32_t>(texts_.size()));
-      texts_.push_back(' ');
-      const std::string& text = dico.names.text(n);
-      texts_.insert(texts_.end(), text.begin(), text.end());
-    }
-    starts_.push_back(static_cast<std::uint32_t>(texts_.size()));
-    texts_.insert(texts_.end(), report_out::padded_most, ' ');
-  }
+  report_writer(const Dico& dico, report_out& out) : names_(dico.names), out_(out) {}
   void binding(name_id name) {
     out_.put(" {");
     name_text(name);
@@ -41,20 +25,14 @@ class report_writer {
   void end_binding() { out_.put(" }"); }
 
  private:
-  // " NAME".
+  // " NAME", as the pool holds it.
   void name_text(name_id n) {
-    if (starts_.empty()) {
-      out_.put(" ");
-      out_.put(dico_.names.text(n));
-      return;
-    }
-    out_.put_padded(texts_.data() + starts_[n], starts_[n + 1] - starts_[n]);
+    static_assert(name_pool::spaced_padding >= report_out::padded_most);
+    out_.put_padded(names_.spaced(n), names_.spaced_size(n));
   }
 
-  const Dico& dico_;
+  const name_pool& names_;
   report_out& out_;
-  big_vector<char> texts_;
-  big_vector<std::uint32_t> starts_;
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -139,6 +140,11 @@ checked_lines check_line(Dico& dico, line_reader& lines, line_watch* watch) {
   held_relations relations;
   const relation_fn collect = relations.collector();
   parse_scratch scratch;
+  // How many bytes past the current line had their names hinted to the memory, which the lines
+  // read next use up: a few kilobytes are hinted at a time, far enough ahead for the memory to
+  // bring them in, near enough for them to stay.
+  std::size_t hinted = 0;
+  constexpr std::size_t hint_low = 2048, hint_chunk = 4096;
   // The first line read is line 0.
   for (long long line_no = 0;; ++line_no) {
     dico.snapshot();
@@ -153,6 +159,15 @@ checked_lines check_line(Dico& dico, line_reader& lines, line_watch* watch) {
       throw end;
     }
     last_size = line.size();
+    hinted -= std::min(hinted, line.size() + 1);
+    if (hinted < hint_low) {
+      const std::string_view ahead = lines.ahead();
+      if (ahead.size() > hinted) {
+        const std::string_view chunk = ahead.substr(hinted, hint_chunk);
+        dico.names.prefetch(chunk);
+        hinted += chunk.size();
+      }
+    }
     scan_buffer buf{line};
     relations.clear();
     line_error e;
