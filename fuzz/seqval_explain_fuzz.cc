@@ -8,10 +8,11 @@
 //     follows it);
 //   - consumed lies past the offending byte or token and within the input, and ends at a line
 //     feed or at the end of the input;
-//   - a syntax error lies at the first token that the parse does not take;
+//   - a syntax error lies at the first token that the parse does not take, or, for a check that
+//     failed for a token read before it, at that token, spelled as the reason names it;
 //   - kind, place, reason and consumed are those that probing finds (the reference diagnosis,
 //     which runs the check again for each token that could have come), but where probing is
-//     known to misread the clause;
+//     known to misread the clause, and but for the place of a token blamed before the stop;
 //   - the program's JSON answer is one object on one line that a real parser reads, the answer
 //     rebuilt from it is the answer, and its place and reason are those of check_clause.
 #include <cstddef>
@@ -66,9 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(r.kind == kind, input, r.text);
   check_json_answer(input, o, r);
   const seqval::clause_result probed = seqval::probe_check_clause(input);
-  FUZZ_CHECK(r.kind == probed.kind && r.offset == probed.offset && r.line == probed.line &&
-                 r.column == probed.column && r.consumed == probed.consumed,
+  const std::string blamed = seqval::token_blamed_before_stop(r.reason);
+  // Where the parse stopped: probing's place, or the place given when it blames no earlier token.
+  const std::size_t stop = blamed.empty() ? r.offset : probed.offset;
+  FUZZ_CHECK(r.kind == probed.kind && r.consumed == probed.consumed &&
+                 (!blamed.empty() || (r.offset == probed.offset && r.line == probed.line &&
+                                      r.column == probed.column)),
              input, std::to_string(r.offset) + " | " + std::to_string(probed.offset));
+  FUZZ_CHECK(blamed.empty() ||
+                 (r.offset < probed.offset && input.substr(r.offset, blamed.size()) == blamed),
+             input, std::to_string(r.offset) + " | " + blamed);
   FUZZ_CHECK(r.reason == probed.reason || seqval::probe_misreads_hterms(input, probed), input,
              r.reason + " | " + probed.reason);
   FUZZ_CHECK(r.consumed <= size, input, std::to_string(r.consumed));
@@ -100,19 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(bad, input, r.reason);
     FUZZ_CHECK(r.consumed > r.offset, input, r.reason);
   } else {
-    FUZZ_CHECK(r.consumed >= r.offset, input, r.reason);
-    // The place is where the parse stopped: every token before it is taken, so a byte that
-    // begins no token put right before it makes the answer a lexical error.
-    const std::string before = std::string(input.substr(0, r.offset)) + " #";
-    FUZZ_CHECK(seqval::check(before).out == "Lexicographical error!", input,
-               std::to_string(r.offset));
+    FUZZ_CHECK(r.consumed >= stop, input, r.reason);
+    // The parse stopped there: every token before it is taken, so a byte that begins no token
+    // put right before it makes the answer a lexical error.
+    const std::string before = std::string(input.substr(0, stop)) + " #";
+    FUZZ_CHECK(seqval::check(before).out == "Lexicographical error!", input, std::to_string(stop));
     // ... and the token there is not: the parse ends on it, before a byte after it is read.
-    seqval::scan_buffer rest(input.substr(r.offset));
+    seqval::scan_buffer rest(input.substr(stop));
     if (seqval::token_cl(rest).kind != seqval::token_kind::EOL) {
-      const std::size_t end = r.offset + rest.token_text().size();
+      const std::size_t end = stop + rest.token_text().size();
       FUZZ_CHECK(
           seqval::check(std::string(input.substr(0, end)) + " #").out != "Lexicographical error!",
-          input, std::to_string(r.offset));
+          input, std::to_string(stop));
     }
   }
   return 0;

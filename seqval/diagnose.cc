@@ -201,12 +201,13 @@ clause_result check_clause(std::string_view input) {
     return r;
   }
   r.text = rejection_message(r.kind);
-  r.offset = stopped.offset;
+  // The place shown is where the fault began; what is skipped runs from where the parse stopped.
+  r.offset = stopped.cause_offset;
   r.line = stopped.line;
   r.column = stopped.column;
   r.reason = rejection_reason(stopped);
   if (r.kind == clause_kind::lexical_error)
-    r.consumed = skip_rest_of_clause(input, r.offset + 1);
+    r.consumed = skip_rest_of_clause(input, stopped.offset + 1);
   else
     r.consumed =
         stopped.stop == token_kind::EOL ? stopped.end : skip_rest_of_clause(input, stopped.end);

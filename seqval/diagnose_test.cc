@@ -36,15 +36,21 @@ TEST(CheckClause, ReportsKindPlaceAndReason) {
       {"p(a", clause_kind::syntax_error, 3, 1, 4, "')'"},
       {"p(a,\\\nb) )\n", clause_kind::syntax_error, 9, 2, 4, "unexpected ')'"},
       {"p If q == r If s\n", clause_kind::syntax_error, 12, 1, 13, "unexpected 'If'"},
-      {"p(a+b&c)", clause_kind::syntax_error, 7, 1, 8, "'+' and '&' are mixed"},
+      {"p(a+b&c)", clause_kind::syntax_error, 5, 1, 6, "'+' and '&' are mixed"},
       // A syntax error before a byte that begins no token: the parse never reached the byte.
       {"p) #", clause_kind::syntax_error, 1, 1, 2, "unexpected ')'"},
-      {"p(a+b&c)#", clause_kind::syntax_error, 7, 1, 8, "'+' and '&' are mixed"},
-      {"p IF Hterms(x,f) <>> Hterms(y,g)#", clause_kind::syntax_error, 31, 1, 32, "'f' and 'g'"},
-      {"x = a+b-c", clause_kind::syntax_error, 9, 1, 10, "'+' and '-' are mixed"},
+      {"p(a+b&c)#", clause_kind::syntax_error, 5, 1, 6, "'+' and '&' are mixed"},
+      {"p IF Hterms(x,f) <>> Hterms(y,g)#", clause_kind::syntax_error, 30, 1, 31, "'f' and 'g'"},
+      {"x = a+b-c", clause_kind::syntax_error, 7, 1, 8, "'+' and '-' are mixed"},
       {"p IF Hterms(x,f) /\\ Hterms(y,f) = 1", clause_kind::syntax_error, 34, 1, 35,
        "compared with 0 only"},
-      {"p IF Hterms(x,f) <>> Hterms(y,g)", clause_kind::syntax_error, 31, 1, 32, "'f' and 'g'"},
+      {"p IF Hterms(x,f) <>> Hterms(y,g)", clause_kind::syntax_error, 30, 1, 31, "'f' and 'g'"},
+      // A check failed for a token read before the stop, on an earlier line than the stop; the
+      // chain that also lacks its ')' is told where the parse stopped.
+      {"p(a + \\\n b * c \\\n + d)", clause_kind::syntax_error, 11, 2, 4, "'+' and '*' are mixed"},
+      {"p IF Hterms(x,f) <>> Hterms(y,\\\ng\\\n)", clause_kind::syntax_error, 32, 2, 1,
+       "'f' and 'g'"},
+      {"p(a+b&c", clause_kind::syntax_error, 7, 1, 8, "besides, the infix operators"},
   };
   for (const located_case& c : cases) {
     SCOPED_TRACE(c.input);

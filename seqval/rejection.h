@@ -36,7 +36,7 @@ struct rejection {
                                              // or of the bytes that begin no token
   std::size_t end = 0;                       // just past that token's bytes (consumed ones for a
                                              // lexical error)
-  std::size_t line = 1, column = 1;          // of `offset`, from 1; the column in bytes
+  std::size_t line = 1, column = 1;          // of `cause_offset`, from 1; the column in bytes
   token_kind stop = token_kind::EOL;         // BAD for a lexical error
   std::string stop_spelling;                 // its bytes, kept_spelling
   bool at_start = true;                      // no token of the clause came before it
@@ -58,8 +58,9 @@ struct rejection {
   bool zero_wrong = false;
   std::string first_symbol, second_symbol;
 
-  // Where the fault began, when it lies before the stop: the differing operator of a mixed chain,
-  // the second symbol of a failed Hterms check. Equal to `offset` otherwise.
+  // Where the fault began, when it lies before the stop: the differing operator of a chain whose
+  // mixing alone stopped the parse, the second symbol of an Hterms check that failed for its
+  // symbols. Equal to `offset` otherwise (a wrong number is the stop itself).
   std::size_t cause_offset = 0;
 };
 

@@ -95,6 +95,15 @@ void term_parser<Diagnosed>::note_mixed(const operand_state& s) {
   record_->mixed_chain = true;
   record_->chain_operator = s.chain_op;
   record_->other_operator = s.other_op;
+  // When the mixing alone stopped the parse, the place to show is the operator that mixed it.
+  if (record_->expected & bit(record_->stop)) cause(mixed_at_);
+}
+
+template <bool Diagnosed>
+void term_parser<Diagnosed>::cause(const place& p) {
+  record_->cause_offset = p.offset;
+  record_->line = p.at.line;
+  record_->column = p.at.column;
 }
 
 template <bool Diagnosed>
@@ -113,7 +122,7 @@ void term_parser<Diagnosed>::reject_hterms(const std::string& first, const std::
     r.zero_wrong = zero_wrong;
     r.first_symbol = spelling(first);
     r.second_symbol = spelling(second);
-    if (r.symbols_differ) r.cause_offset = second_symbol_at_;
+    if (r.symbols_differ) cause(second_symbol_);
   }
 }
 
@@ -148,6 +157,7 @@ bool term_parser<Diagnosed>::term() {
         if (tok_.kind == K::L_PAR) {
           text_.append(literal(code_par_open));
           open_.push_back(s);
+          if constexpr (Diagnosed) open_mixed_at_.push_back(mixed_at_);
           s = operand_state{term_first};
           next();
           continue;
@@ -157,6 +167,7 @@ bool term_parser<Diagnosed>::term() {
       case K::L_PAR:
         text_.append(literal(code_par_open));
         open_.push_back(s);
+        if constexpr (Diagnosed) open_mixed_at_.push_back(mixed_at_);
         s = operand_state{group_first};
         next();
         continue;
@@ -182,6 +193,7 @@ bool term_parser<Diagnosed>::term() {
           s.chain_op = op;
         } else if (op != s.chain_op && !s.mixed()) {
           s.other_op = op;
+          if constexpr (Diagnosed) mixed_at_ = here();
         }
         text_.append(tok_.text);
         if (s.role == term_first) s.role = term_chain;
@@ -243,6 +255,10 @@ bool term_parser<Diagnosed>::term() {
       text_.append(literal(code_par_close));
       s = open_.back();
       open_.pop_back();
+      if constexpr (Diagnosed) {
+        mixed_at_ = open_mixed_at_.back();
+        open_mixed_at_.pop_back();
+      }
       next();
     }
   operand:;

@@ -117,7 +117,7 @@ class term_parser {
   }
   // Diagnosed: the second symbol of an Hterms constraint begins at the current token.
   void note_second_symbol() {
-    if constexpr (Diagnosed) second_symbol_at_ = buf_->token_offset();
+    if constexpr (Diagnosed) second_symbol_ = here();
   }
   // Diagnosed: the parse is over; the buffer need not keep bytes for it any longer.
   void finish() {
@@ -192,6 +192,15 @@ class term_parser {
     }
   }
   void note_mixed(const operand_state& s);
+  // Where a token that may turn out to cause a rejection begins, kept when it is read: the bytes
+  // before the stop may be gone from the buffer by then. Asked only for tokens in the order read.
+  struct place {
+    std::size_t offset = 0;
+    text_position at;
+  };
+  place here() { return {buf_->token_offset(), buf_->token_position()}; }
+  // Shows the rejection just recorded at `p`, where its fault began.
+  void cause(const place& p);
   // Keeps the part a message shows of the current token, which is longer than that.
   void keep_long_previous();
   // Fills the record at a rejection of the current token.
@@ -206,9 +215,14 @@ class term_parser {
   token_set instead_ = 0;
   std::size_t instead_at_ = 0;
   std::size_t clause_start_ = 0;
-  std::size_t second_symbol_at_ = 0;  // where the second symbol of an Hterms begins
-  bool long_previous_ = false;        // the token before the current one is longer than shown,
-  std::string previous_spelling_;     // and this is the part of it shown
+  place second_symbol_;  // where the second symbol of an Hterms begins
+  // Where the first operator that differs from its chain's first one begins, for the current
+  // chain and, one entry per open parenthesis, for the chains around it (read only while that
+  // chain is mixed).
+  place mixed_at_;
+  std::vector<place> open_mixed_at_;
+  bool long_previous_ = false;     // the token before the current one is longer than shown,
+  std::string previous_spelling_;  // and this is the part of it shown
   var_table vars_;
   std::vector<operand_state> open_;  // one entry per open parenthesis inside terms
 };

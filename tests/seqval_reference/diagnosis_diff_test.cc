@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "seqval/seqval.h"
@@ -189,6 +190,16 @@ class clause_maker {
   std::mt19937 rng_;
 };
 
+// Line and column, from 1, of byte `offset` of `text`, counted here afresh.
+std::pair<std::size_t, std::size_t> line_and_column(const std::string& text, std::size_t offset) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    column = text[i] == '\n' ? 1 : column + 1;
+    if (text[i] == '\n') ++line;
+  }
+  return {line, column};
+}
+
 void expect_same(const std::string& input) {
   SCOPED_TRACE(::testing::PrintToString(input));
   const clause_result got = check_clause(input);
@@ -199,9 +210,17 @@ void expect_same(const std::string& input) {
   }
   EXPECT_EQ(got.kind, want.kind);
   EXPECT_EQ(got.text, want.text);
-  EXPECT_EQ(got.offset, want.offset);
-  EXPECT_EQ(got.line, want.line);
-  EXPECT_EQ(got.column, want.column);
+  // Probing places an error where the parse stopped. For a fault that began earlier the place is
+  // that of the token the reason blames: before the stop, spelled as the reason names it.
+  if (const std::string blamed = token_blamed_before_stop(got.reason); !blamed.empty()) {
+    EXPECT_LT(got.offset, want.offset);
+    EXPECT_EQ(input.substr(got.offset, blamed.size()), blamed);
+    EXPECT_EQ(std::pair(got.line, got.column), line_and_column(input, got.offset));
+  } else {
+    EXPECT_EQ(got.offset, want.offset);
+    EXPECT_EQ(got.line, want.line);
+    EXPECT_EQ(got.column, want.column);
+  }
   EXPECT_EQ(got.consumed, want.consumed);
   EXPECT_EQ(got.reason, want.reason);
 }

@@ -347,4 +347,27 @@ bool probe_misreads_hterms(std::string_view input, const clause_result& probed) 
   return false;
 }
 
+std::string token_blamed_before_stop(const std::string& reason) {
+  // The second quoted spelling after `from`; it may hold a quote itself, so it ends at the quote
+  // that ends the reason or comes before a blank or a ';'.
+  const auto second_quoted = [&](std::size_t from) {
+    const std::size_t open = reason.find(" and '", from) + 5;
+    std::size_t close = open + 1;
+    for (;; ++close) {
+      close = reason.find('\'', close);
+      if (close == std::string::npos || close + 1 >= reason.size() || reason[close + 1] == ' ' ||
+          reason[close + 1] == ';')
+        break;
+    }
+    std::string token = reason.substr(open + 1, close - open - 1);
+    if (token.ends_with("...")) token.resize(token.size() - 3);
+    return token;
+  };
+  if (reason.starts_with("the two Hterms name different symbols, ")) return second_quoted(0);
+  if (reason.starts_with("the infix operators ") &&
+      reason.find("; put parentheses") != std::string::npos)
+    return second_quoted(0);
+  return "";
+}
+
 }  // namespace seqval

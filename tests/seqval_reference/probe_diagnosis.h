@@ -5,6 +5,7 @@
 // that the parser records as it rejects.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "seqval/seqval.h"
@@ -21,5 +22,12 @@ clause_result probe_check_clause(std::string_view input);
 // stopped there for want of the ',' and the symbol, of the rest of the term or of the symbol,
 // which is what the parser's record tells.
 bool probe_misreads_hterms(std::string_view input, const clause_result& probed);
+
+// Probing places every syntax error where the parse stopped; a check that failed for a token read
+// earlier is placed at that token instead: the operator that mixes a chain, when the mixing alone
+// stopped the parse, or the second of two Hterms symbols that differ. Returns that token as
+// `reason` names it (a spelling cut short in the reason, only the part shown), or "" when the
+// reason blames the token at the stop.
+std::string token_blamed_before_stop(const std::string& reason);
 
 }  // namespace seqval
