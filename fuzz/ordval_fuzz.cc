@@ -19,7 +19,8 @@
 //   - every bound name occurs in the input;
 //   - replaying only the lines that were accepted gives no error and the same bindings (a
 //     failing line leaves no trace in the table; only the order of the bindings may differ);
-//   - lines after the end line are never examined.
+//   - lines after the end line are never examined;
+//   - each line parses, through the shortcut for plain lines, as the grammar alone parses it.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "ordval/ordval.h"
+#include "ordval/parser_prec_testing.h"
 #include "ordval/run.h"  // run_fds with its read seam
 #include "tests/support/ordval_families.h"
 
@@ -331,6 +333,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  " | run_fds: " + std::to_string(fds.status) + " " + fds.out + fds.err);
 
   const std::vector<std::string_view> lines = split_lines(input);
+  // Each line parses as the grammar alone parses it, though plain lines take a shortcut.
+  for (std::size_t i = 0; i < lines.size() && i < 64; ++i)
+    FUZZ_CHECK(ordval::parse_trace(lines[i], false) == ordval::parse_trace(lines[i], true), input,
+               ordval::parse_trace(lines[i], false) +
+                   " | grammar: " + ordval::parse_trace(lines[i], true));
   std::size_t end = 0;
   while (end < lines.size() && !is_end_line(lines[end])) ++end;
 

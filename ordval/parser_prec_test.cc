@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+
+#include "ordval/parser_prec_testing.h"
 
 namespace ordval {
 namespace {
@@ -174,6 +177,29 @@ TEST(EPrec, ErrorsDeepInALongGroup) {
   const std::string applied = parse(group + "> b) ]");
   EXPECT_TRUE(applied.starts_with("syntax [a,a,") && applied.ends_with(",a][b]>"));
   EXPECT_EQ(applied.size(), std::string("syntax [][b]>").size() + 2 * 100000 - 1);
+}
+
+// Lines of plain groups and relation symbols are read without the parser: whatever the line,
+// the parse must leave what the grammar alone leaves, to the names in the pool and the place the
+// buffer stopped at. Random lines are drawn from tokens that make plain lines likely, and from
+// every other kind of token and byte, so that the shortcut is also seen handing lines back.
+TEST(EPrec, ShortcutLeavesWhatTheGrammarLeaves) {
+  const char* const pieces[] = {"[", "]", "a",  "b", "cd", "12",  "4x",  "<",  "=",   ">",
+                                ",", " ", "\t", "(", ")",  "{",   "}",   "->", "-",   "#",
+                                "x", "_", "\r", "!", "[]", " > ", "a_1", ", ", "\x80"};
+  std::mt19937 random(20261217);
+  std::vector<std::string> lines = {
+      "[a > b]",  "[a b, c < d = e]", "[> > <]", "[a, >, b]", "[a >> b]", "[a > b] ", "[a > b]x",
+      "[a > b]]", "[a -> b]",         "[a, b,]", "[ ]",       "[]",       "",         "[a > b"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = random() % 2 ? "[" : "";
+    const std::size_t count = random() % 12;
+    for (std::size_t k = 0; k < count; ++k) line += pieces[random() % std::size(pieces)];
+    if (random() % 2) line += "]";
+    lines.push_back(line);
+  }
+  for (const std::string& line : lines)
+    ASSERT_EQ(parse_trace(line, false), parse_trace(line, true)) << line;
 }
 
 }  // namespace
