@@ -148,8 +148,17 @@ void skip_rest(scan_buffer& buf) {
 
 std::string located(std::string_view input, std::size_t line, std::size_t column,
                     std::string_view text) {
-  return std::string(input) + ":" + std::to_string(line) + ":" + std::to_string(column) +
-         ": error: " + std::string(text) + "\n";
+  std::string out;
+  out.reserve(input.size() + text.size() + 48);
+  out.append(input);
+  out += ':';
+  out += std::to_string(line);
+  out += ':';
+  out += std::to_string(column);
+  out += ": error: ";
+  out.append(text);
+  out += '\n';
+  return out;
 }
 
 // One input checked as by a run of its own: its own variable numbering, its own line numbers.

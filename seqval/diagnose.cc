@@ -43,6 +43,23 @@ std::string show(token_kind kind, std::string_view spelling) {
 }
 std::string show(std::string_view spelling) { return show(token_kind::OP, spelling); }
 
+// Appends show(kind, spelling) to `out`: a batch may diagnose a quarter of its clauses, and each
+// piece built apart would cost an allocation.
+void append_shown(std::string& out, token_kind kind, std::string_view spelling) {
+  if (kind == token_kind::EOL) {
+    out += spelling.empty() ? "end of input" : "end of line";
+    return;
+  }
+  out += '\'';
+  if (spelling.size() > shown_spelling) {
+    out.append(spelling.substr(0, 37));
+    out += "...";
+  } else {
+    out.append(spelling);
+  }
+  out += '\'';
+}
+
 // How each kind of token is named in a list of what could have come, in the order listed.
 struct expected_label {
   token_kind kind;
@@ -74,15 +91,6 @@ constexpr expected_label expected_labels[] = {
     {token_kind::HTERMS, "Hterms"},
     {token_kind::EOL, "the end of the line"},
 };
-
-std::string join_alternatives(const std::vector<std::string>& items) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += i + 1 == items.size() ? " or " : ", ";
-    out += items[i];
-  }
-  return out;
-}
 
 // An infix operator of a chain, by the first byte of its text: its spelling, and its text.
 std::string operator_spelling(char first) { return first == ' ' ? "->" : std::string(1, first); }
@@ -116,14 +124,26 @@ std::string syntax_reason(const rejection& r) {
              "b)" + operator_text(r.other_operator) + "c";
     also = "; besides, " + mix;
   }
-  std::vector<std::string> expected;
-  for (const expected_label& l : expected_labels)
-    if (r.expected & bit(l.kind)) expected.push_back(l.label);
-  const std::string where =
-      r.at_start ? "at the start of the clause" : "after " + show(r.previous_spelling);
-  std::string out = "unexpected " + show(r.stop, r.stop_spelling);
-  if (expected.empty()) return out + " " + where + also;
-  return out + "; expected " + join_alternatives(expected) + " " + where + also;
+  std::string out;
+  out.reserve(160 + also.size());
+  out += "unexpected ";
+  append_shown(out, r.stop, r.stop_spelling);
+  // The labels of what could have come, as "a, b or c".
+  std::size_t labels = 0, listed = 0;
+  for (const expected_label& l : expected_labels) labels += (r.expected & bit(l.kind)) != 0;
+  for (const expected_label& l : expected_labels) {
+    if ((r.expected & bit(l.kind)) == 0) continue;
+    out += listed == 0 ? "; expected " : listed + 1 == labels ? " or " : ", ";
+    out += l.label;
+    ++listed;
+  }
+  if (r.at_start) {
+    out += " at the start of the clause";
+  } else {
+    out += " after ";
+    append_shown(out, token_kind::OP, r.previous_spelling);
+  }
+  return out += also;
 }
 
 }  // namespace
