@@ -356,15 +356,20 @@ std::vector<table_entry> table_of(const Dico& dico) {
   const name_id eq = dico.names.lookup("=");
   table.reserve(dico.main_dict.size());
   list_cursor cursor(dico.lists, 0);
+  std::vector<name_id> ids;
   // The texts of the names of `l` other than `skip`, read with one cursor for the whole table.
+  // The names are gathered first so that each list of texts is allocated once, at its size.
   const auto texts = [&](name_list l, name_id skip, std::vector<std::string>& out) {
+    ids.clear();
     for (cursor.reset(l); !cursor.done();)
-      if (const name_id n = cursor.take(); n != skip) out.push_back(dico.names.text(n));
+      if (const name_id n = cursor.take(); n != skip) ids.push_back(n);
+    out.reserve(ids.size());
+    for (const name_id n : ids) out.emplace_back(dico.names.view(n));
   };
   dico.main_dict.iter([&](name_id name, const prec_entry& e) {
     if (name == eq) return;
     table_entry& t = table.emplace_back();
-    t.name = dico.names.text(name);
+    t.name = dico.names.view(name);
     texts(e.class_members, name, t.equivalents);
     texts(e.lower, name_pool::no_name, t.lower);
   });
@@ -413,25 +418,29 @@ std::vector<line_outcome> every_line(std::vector<line_outcome> told, std::size_t
 signature_result check_signature(std::string_view input) {
   signature_result r;
   try {
-    Dico dico;
-    outcome_watch watch(dico.names);
+    std::vector<line_outcome> told;
     std::size_t lines_read = 0;
-    try {
-      line_reader lines(memory_source(input));
-      const checked_lines checked = check_line(dico, lines, &watch);
-      lines_read = static_cast<std::size_t>(checked.lines_read);
-      r.table = table_of(dico);
-      r.consumed = bytes_of_lines(input, lines_read);
-    } catch (End_of_file& e) {
-      r.kind = signature_kind::fatal;
-      r.fatal = fatal_line("End_of_file");
-      r.fatal.pop_back();  // without its line feed
-      r.reason = end_of_input_reason_with_note(e.lines_read == 0, watch.crlf);
-      lines_read = static_cast<std::size_t>(e.lines_read);
-      r.consumed = input.size();
+    {
+      Dico dico;
+      outcome_watch watch(dico.names);
+      try {
+        line_reader lines(memory_source(input));
+        const checked_lines checked = check_line(dico, lines, &watch);
+        lines_read = static_cast<std::size_t>(checked.lines_read);
+        r.table = table_of(dico);
+        r.consumed = bytes_of_lines(input, lines_read);
+      } catch (End_of_file& e) {
+        r.kind = signature_kind::fatal;
+        r.fatal = fatal_line("End_of_file");
+        r.fatal.pop_back();  // without its line feed
+        r.reason = end_of_input_reason_with_note(e.lines_read == 0, watch.crlf);
+        lines_read = static_cast<std::size_t>(e.lines_read);
+        r.consumed = input.size();
+      }
+      told = std::move(watch.told_lines);
     }
-    r.lines =
-        every_line(std::move(watch.told_lines), lines_read, r.kind == signature_kind::accepted);
+    // Built once the table's memory is given back, which the lines can then take over.
+    r.lines = every_line(std::move(told), lines_read, r.kind == signature_kind::accepted);
   } catch (const std::bad_alloc&) {
     signature_result oom;
     oom.kind = signature_kind::fatal;
