@@ -135,7 +135,7 @@ inline const std::vector<family>& all() {
          for (int i = 0; i < n; ++i) t += "[" + names("h", n) + " > g" + num(i) + "]\n";
          return t + "[]\n";
        },
-       60, 8},
+       100, 8},
       // Two wide groups, then a line putting every lower name above every upper one.
       {"wide_reversed",
        [](int n) {
