@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -16,17 +17,27 @@ namespace ordval {
 
 class fact_log {
  public:
-  // Logs the relations of a line that was kept.
+  // The memory the relations of kept lines may take: 48 MiB, so that a run that explains needs
+  // at most 64 MiB more than one that does not, whatever it is given.
+  static constexpr std::size_t default_budget = std::size_t{48} << 20;
+
+  // A log whose kept lines take at most `budget_bytes`. Once a kept line would take more, no
+  // further kept line is logged: a failing line is then traced through the relations logged
+  // before and its own, which still shows every cycle they hold (each step a fact the table
+  // holds), and is told without steps when they hold none.
+  explicit fact_log(std::size_t budget_bytes = default_budget);
+
+  // Logs the relations of a line that was kept, while the budget allows.
   void add(std::span<const line_relation> relations);
 
   // The steps that make a line with `relations`, which fails as `problem` says, fail on the
-  // relations kept so far (see line_error::steps); the log is left as it was.
+  // relations kept so far (see line_error::steps); the log is left as it was. The line's own
+  // relations are logged for the search whatever the budget: what one line's diagnosis takes.
   std::vector<relation_step> steps(std::span<const line_relation> relations,
                                    const table_problem& problem);
 
  private:
-  // Edges are numbered in 31 bits; a log that would need more stops logging, and its lines are
-  // then told without their steps.
+  // Edges are numbered in 31 bits; a line whose edges would need more is told without its steps.
   static constexpr std::uint32_t none = 0x7FFFFFFF;
   // An edge from the operator whose list holds it: '>' to `to` for "lies above `to`", '=' for
   // "is equivalent to `to`" (the top bit of `link`). Each operator's edges form a list in the
@@ -49,13 +60,22 @@ class fact_log {
 
   void add(const line_relation& relation);
   void add(name_id from, name_id to, char step);
+  // Whether logging the kept line with `relations` stays within the budget.
+  bool affords(std::span<const line_relation> relations);
+  // The list of `from`'s edges, made when `from` has none yet; nullptr without the room for it.
+  edge_list* list_for(name_id from);
+  const edge_list* list_of(name_id from) const;
   // The step that edge `e` makes, edges from `mark` on being the failing line's.
   relation_step step_of(std::uint32_t e, std::size_t mark) const;
   std::vector<relation_step> cycle_through(name_id start, std::size_t mark) const;
 
-  std::vector<edge_list> lists_;  // by operator, up to the last that has an edge
+  std::size_t budget_entries_;    // edges and lists of kept lines, eight bytes each
+  std::vector<edge_list> lists_;  // by operator, up to the last that a kept line gave an edge
   std::vector<edge> edges_;       // in the order added
-  bool full_ = false;             // edges_ ran out of numbers; nothing more is logged
+  bool closed_ = false;           // a kept line went over the budget: no more are logged
+  bool overflow_ = false;         // the edges of the line traced ran out of numbers
+  // While a line is traced after the log closed: the lists of the operators past `lists_`.
+  std::unordered_map<name_id, edge_list> line_lists_;
   // While a line is traced: the relation of each of its edges, and how to take each off.
   std::vector<int> line_relation_;
   std::vector<added_edge> line_edges_;
