@@ -49,8 +49,9 @@ inline constexpr std::string_view stdin_name = "<stdin>";
 // are the files. Returns the exit status: 2 when any input took the fatal path (it ended before
 // an end line, could not be read, memory ran out) or standard output failed, which ends the
 // run; otherwise, with exit_code, 1 when any report holds a failed line; otherwise 0. explain:
-// after each report, one "NAME:LINE:COLUMN: error: REASON" line per failed line on err_fd, and
-// on the fatal path what the caller can do. each: one report per signature (each ended by its
+// after each report, one "NAME:LINE:COLUMN: error: REASON" line per failed line and a
+// "NAME:LINE:COLUMN: note: ..." line per line that declares nothing, in line order, on err_fd,
+// and on the fatal path what the caller can do. each: one report per signature (each ended by its
 // end line), blank lines between them skipped, until the end of the input. format json: one
 // JSON object a line in place of each report.
 int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn reader = ::read);

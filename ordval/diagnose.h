@@ -1,6 +1,6 @@
-// Where and why a line failed: columns and reasons rendered after the report is decided.
+// Where and why a line failed: columns and reasons, and the notes on lines that declare nothing.
 //
-// Nothing here runs on the way to a report. The line loop finds, for each failed line, its kind,
+// The report never depends on anything here. The line loop finds, for each failed line, its kind,
 // where the lexer or the parser stopped and, when it logs facts, the relations that make a table
 // check fail; the reasons are rendered from that and the failed line's bytes while the loop still
 // holds them, so they never disagree with the report and no input is kept for them.
@@ -40,9 +40,6 @@ std::string file_failure_reason(std::string_view name, std::string_view system_t
 // The reason printed when the report cannot be written, from the system's text for the error.
 std::string write_failure_reason(std::string_view system_text);
 
-// How many bytes the first `lines` lines of `text` take, line feeds included.
-std::size_t bytes_of_lines(std::string_view text, std::size_t lines);
-
 // The outcome of the failed line `line`, which failed as `e` and `detail` say: its kind, message,
 // column and reason (names from `names`, the run's pool).
 line_outcome failed_outcome(std::string_view line, const line_error& e,
@@ -51,8 +48,5 @@ line_outcome failed_outcome(std::string_view line, const line_error& e,
 // The outcome of line `line_no`, whose bytes are `line`, which parsed and was kept but declares
 // no relation: accepted, with the note that says where and why it may not say what was meant.
 line_outcome noted_outcome(std::string_view line, long long line_no);
-
-// The final table of `dico` as the report prints it: report order, without "=".
-std::vector<table_entry> table_of(const Dico& dico);
 
 }  // namespace ordval

@@ -54,8 +54,9 @@ struct Dico {
   gain_room gain_names, lower_names;
   std::vector<name_id> fresh_names;
 
-  // A fact of a line held back rather than applied, from the first that puts operators below
-  // themselves on: the line then fails whatever follows (settle_held_facts).
+  // A fact of a line held back rather than applied: from the first that puts operators below
+  // themselves on, when the line then fails whatever follows, and every fact of a short line
+  // with equivalences, which is worked out on sets before it is applied (settle_held_facts).
   struct held_fact {
     name_id lower = 0, upper = 0;
     bool equivalence = false;

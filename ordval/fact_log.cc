@@ -91,7 +91,7 @@ void fact_log::add(const line_relation& r) {
 }
 
 relation_step fact_log::step_of(std::uint32_t e, std::size_t mark) const {
-  return {edges_[e].step(), edges_[e].to, e < mark ? -1 : line_relation_[e - mark]};
+  return {edges_[e].step(), edges_[e].to, e < mark ? -1 : edge_relation_[e - mark]};
 }
 
 std::vector<relation_step> fact_log::cycle_through(name_id start, std::size_t mark) const {
@@ -128,13 +128,13 @@ std::vector<relation_step> fact_log::cycle_through(name_id start, std::size_t ma
 std::vector<relation_step> fact_log::steps(std::span<const line_relation> relations,
                                            const table_problem& problem) {
   const std::size_t mark = edges_.size();
-  line_relation_.clear();
+  edge_relation_.clear();
   line_edges_.clear();
   overflow_ = false;
   tracing_ = true;
   for (std::size_t i = 0; i < relations.size(); ++i) {
     add(relations[i]);
-    line_relation_.resize(edges_.size() - mark, static_cast<int>(i));
+    edge_relation_.resize(edges_.size() - mark, static_cast<int>(i));
   }
   tracing_ = false;
   std::vector<relation_step> out;

@@ -31,7 +31,7 @@ class fact_log {
   void add(std::span<const line_relation> relations);
 
   // The steps that make a line with `relations`, which fails as `problem` says, fail on the
-  // relations kept so far (see line_error::steps); the log is left as it was. The line's own
+  // relations kept so far (see failure_detail::steps); the log is left as it was. The line's own
   // relations are logged for the search whatever the budget: what one line's diagnosis takes.
   std::vector<relation_step> steps(std::span<const line_relation> relations,
                                    const table_problem& problem);
@@ -77,7 +77,7 @@ class fact_log {
   // While a line is traced after the log closed: the lists of the operators past `lists_`.
   std::unordered_map<name_id, edge_list> line_lists_;
   // While a line is traced: the relation of each of its edges, and how to take each off.
-  std::vector<int> line_relation_;
+  std::vector<int> edge_relation_;
   std::vector<added_edge> line_edges_;
   bool tracing_ = false;
 };

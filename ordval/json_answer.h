@@ -22,7 +22,7 @@ std::string_view kind_name(line_kind kind);
 
 // Writes, through `put`, the object of a signature that reached its end line, line feed
 // included: `input` names where it was read from, `lines` are its failed lines (others are
-// skipped) as line_outcomes() gives them, line_no 0 being line `first_line` (from 1) of that
+// skipped) as failed_outcome() gives them, line_no 0 being line `first_line` (from 1) of that
 // input, and `dico` holds its final table, printed in report order without "=".
 void put_json_signature(std::string_view input, const std::vector<line_outcome>& lines,
                         std::size_t first_line, const Dico& dico,
@@ -35,7 +35,7 @@ struct fatal_answer {
   std::string reason;      // what the caller can do
   std::size_t line = 0;    // end_of_file: where the input ended (from 1); 0 otherwise
   std::size_t column = 0;
-  // end_of_file: the failed lines read before the input ended, as line_outcomes() gives them,
+  // end_of_file: the failed lines read before the input ended, as failed_outcome() gives them,
   // line_no 0 being line `first_line` of the input.
   std::vector<line_outcome> lines;
   std::size_t first_line = 1;

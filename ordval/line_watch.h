@@ -14,7 +14,7 @@ class line_watch {
  public:
   virtual ~line_watch() = default;
 
-  // The line `line_no` (from 0), whose bytes are `line`, failed as `e` says, for the reasons in
+  // The line `e.line_no` (from 0), whose bytes are `line`, failed as `e` says, for the reasons in
   // `detail`. Called after the line is rolled back.
   virtual void failed(std::string_view line, const line_error& e, const failure_detail& detail) = 0;
 

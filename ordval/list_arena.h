@@ -117,9 +117,10 @@ class list_arena {
   void slide(kept_nodes& kept);
   // Nodes live in fixed blocks, so that growth never copies the nodes already made (a run can
   // make hundreds of millions) nor needs the old and new storage at once. Only the first block
-  // starts small and doubles until it has the full size: the parser makes an arena for every
-  // line, and most lines hold a few names. A full block fills a huge page: walking a long list
-  // steps across the whole arena, and small pages would miss the TLB at nearly every step.
+  // starts small and doubles until it has the full size: most lines hold a few names, and an
+  // arena that only ever parses such lines stays small. A full block fills a huge page: walking a
+  // long list steps across the whole arena, and small pages would miss the TLB at nearly every
+  // step.
   static constexpr std::size_t block_bits = 18;
   static constexpr std::size_t block_nodes = std::size_t{1} << block_bits;
   static constexpr std::size_t first_nodes = 16;

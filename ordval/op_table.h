@@ -198,7 +198,8 @@ class op_table {
   std::vector<name_id> walked_;
   big_array<std::uint64_t> mark_;         // per name: generation of the current rebind_each
   big_array<std::uint64_t> bucket_mark_;  // per bucket: the same
-  big_array<std::size_t> bucket_count_;   // per bucket marked: how many names it holds
+  big_array<std::size_t>
+      rebound_in_bucket_;  // per bucket: how many of the names being rebound it holds
   std::uint64_t rebind_generation_ = 0;
 };
 
@@ -219,22 +220,22 @@ void op_table::rebind_each(const std::vector<name_id>& names, F&& new_entry) {
   // buckets hold one such name, which needs no order.
   if (bucket_mark_.size() != heads_.size()) {
     bucket_mark_.assign(heads_.size(), 0);
-    bucket_count_.resize(heads_.size());
+    rebound_in_bucket_.resize(heads_.size());
   }
   for (name_id n : scratch_) {
     const std::size_t b = slots_[n].bucket;
     if (bucket_mark_[b] != rebind_generation_) {
       bucket_mark_[b] = rebind_generation_;
-      bucket_count_[b] = 0;
+      rebound_in_bucket_[b] = 0;
     }
-    ++bucket_count_[b];
+    ++rebound_in_bucket_[b];
   }
   // A short bucket is walked from its front for its names; the names of a long one, which only
   // names with colliding hashes make, are sorted instead, so the cost never follows its length.
   shared_.clear();
   for (name_id n : scratch_) {
     const std::size_t b = slots_[n].bucket;
-    const std::size_t count = bucket_count_[b];
+    const std::size_t count = rebound_in_bucket_[b];
     if (count == 1) {
       move_to_front(n, new_entry(n, std::as_const(slots_[n].entry)));
     } else if (count > 1 && bucket_sizes_[b] > 8 * count) {
@@ -244,7 +245,7 @@ void op_table::rebind_each(const std::vector<name_id>& names, F&& new_entry) {
       for (name_id k = heads_[b]; walked_.size() < count; k = slots_[k].next)
         if (mark_[k] == rebind_generation_) walked_.push_back(k);
       for (name_id k : walked_) move_to_front(k, new_entry(k, std::as_const(slots_[k].entry)));
-      bucket_count_[b] = 0;  // done
+      rebound_in_bucket_[b] = 0;  // done
     }
   }
   std::sort(shared_.begin(), shared_.end(), [](const sharing& p, const sharing& q) {

@@ -1,4 +1,5 @@
-// The precedence line grammar: parses one line and applies its relations as it goes.
+// The precedence line grammar: parses one line and hands its relations over, for the line loop
+// to hold until the whole line has parsed.
 #pragma once
 
 #include <cstddef>
@@ -47,12 +48,13 @@ struct Parse_error {
 using relation_fn = std::function<void(
     const std::vector<name_id>& left, const std::vector<name_id>& right, relation_symbol relation)>;
 
-// Parses one line, interning its names into `names` and handing each relation to `apply` as
-// soon as the element on its right is complete. Returns true for the end line "[]", false for
-// a declaration. Throws Parse_error at the first token that cannot continue a line and lets
+// Parses one line, interning its names into `names` and handing each relation to `on_relation`:
+// as soon as the element on its right is complete, or, for a line of plain groups and relation
+// symbols, all of them once the line has read well. Returns true for the end line "[]", false
+// for a declaration. Throws Parse_error at the first token that cannot continue a line and lets
 // Prec_Lex_Error through; relations handed over before either stay handed over. Never asks for
 // a token after the line's EOL.
-bool ePREC(name_pool& names, const relation_fn& apply, scan_buffer& buf);
+bool ePREC(name_pool& names, const relation_fn& on_relation, scan_buffer& buf);
 
 // What the parse of one line needs beyond its tokens, kept from line to line so that a run of
 // many short lines allocates for the first of them only.
@@ -65,7 +67,8 @@ struct parse_scratch {
   std::vector<relation_symbol> relations;
 };
 
-// ePREC, parsing in the memory of `scratch`; the vectors handed to `apply` live in it.
-bool ePREC(name_pool& names, const relation_fn& apply, scan_buffer& buf, parse_scratch& scratch);
+// ePREC, parsing in the memory of `scratch`; the vectors handed to `on_relation` live in it.
+bool ePREC(name_pool& names, const relation_fn& on_relation, scan_buffer& buf,
+           parse_scratch& scratch);
 
 }  // namespace ordval

@@ -12,7 +12,7 @@
 namespace ordval {
 
 // ePREC as the grammar parses the line, whatever the line holds.
-bool ePREC_by_grammar(name_pool& names, const relation_fn& apply, scan_buffer& buf,
+bool ePREC_by_grammar(name_pool& names, const relation_fn& on_relation, scan_buffer& buf,
                       parse_scratch& scratch);
 
 // Everything a parse of `line` leaves, as text: the outcome (with where a syntax error stopped),

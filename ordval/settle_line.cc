@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "ordval/doomed_line.h"
+#include "ordval/held_facts.h"
 #include "ordval/relations.h"
 #include "ordval/run.h"  // check_table
 
@@ -440,7 +440,7 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
   struct tracked {
     name_id name;
     std::uint32_t at;
-    std::vector<char> below;
+    std::vector<char> at_or_below;
     bool bound;
     std::uint64_t stamp;
   };
@@ -451,8 +451,8 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
     if (t.bound) t.stamp = dico_.main_dict.stamp(k);
     counter = std::max(counter, t.stamp);
     if (!bits) {
-      t.below.assign(nv, 0);
-      for (std::uint32_t v = 0; v < nv; ++v) t.below[v] = at_or_below(names[v], k);
+      t.at_or_below.assign(nv, 0);
+      for (std::uint32_t v = 0; v < nv; ++v) t.at_or_below[v] = at_or_below(names[v], k);
     }
     ts.push_back(std::move(t));
   }
@@ -461,14 +461,14 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
   std::vector<std::uint32_t> queue;
   auto close_below = [&](tracked& t, std::uint32_t from, std::size_t last) {
     queue.assign(1, from);
-    t.below[from] = 1;
+    t.at_or_below[from] = 1;
     while (!queue.empty()) {
       const std::uint32_t u = queue.back();
       queue.pop_back();
       each_line_name_below(names[u], [&](name_id n) {
         const std::uint32_t v = index.at(n);
-        if (!t.below[v]) {
-          t.below[v] = 1;
+        if (!t.at_or_below[v]) {
+          t.at_or_below[v] = 1;
           queue.push_back(v);
         }
       });
@@ -477,8 +477,8 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
           const std::uint32_t i = facts_of_y_[j];
           if (i > last) break;
           const std::uint32_t v = find(x_of_, facts_[i].lower);
-          if (!t.below[v]) {
-            t.below[v] = 1;
+          if (!t.at_or_below[v]) {
+            t.at_or_below[v] = 1;
             queue.push_back(v);
           }
         }
@@ -489,7 +489,7 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
   std::vector<std::uint32_t> seen_x(nx, 0), seen_y(ny, 0);
   std::uint32_t search = 0;
   std::vector<std::uint32_t> ys_todo;
-  auto recorded = [&](std::size_t i) {
+  auto already_below = [&](std::size_t i) {
     const name_id x = facts_[i].lower, y = facts_[i].upper;
     if (dico_.above.below(x, y)) return true;
     ++search;
@@ -528,17 +528,17 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
     const std::uint32_t yv = index.at(f.upper), xv = index.at(f.lower);
     const bool fresh = !added[yv] && dico_.main_dict.find(f.upper) == nullptr;
     auto moves = [&](const tracked& t) {
-      return bits ? bits->at_or_below(yv, t.at) : t.below[yv] != 0;
+      return bits ? bits->at_or_below(yv, t.at) : t.at_or_below[yv] != 0;
     };
     bool any = false, plainly_new = false;
     for (tracked& t : ts)
       if (moves(t)) {
         any = true;
-        plainly_new = plainly_new || (!bits && !t.below[xv]);
+        plainly_new = plainly_new || (!bits && !t.at_or_below[xv]);
       }
     // A fact that moves no tracked operator matters only when it binds a new name.
     const bool changes =
-        fresh || (any && (bits ? !bits->below(xv, yv) : plainly_new || !recorded(i)));
+        fresh || (any && (bits ? !bits->below(xv, yv) : plainly_new || !already_below(i)));
     if (changes) {
       moved.clear();
       for (tracked& t : ts)
@@ -573,7 +573,7 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
       continue;
     }
     for (tracked& t : ts)
-      if (t.below[yv] && !t.below[xv]) close_below(t, xv, i);
+      if (t.at_or_below[yv] && !t.at_or_below[xv]) close_below(t, xv, i);
   }
   const tracked* front = &ts.front();
   for (const tracked& t : ts)
@@ -674,14 +674,15 @@ table_problem settle_facts(Dico& dico, const std::vector<line_fact>& facts) {
 
 table_problem settle_line(Dico& dico, std::span<const line_relation> relations) {
   const name_id eq = dico.names.lookup("=");
-  bool plain = true;
+  bool strict_without_eq_above = true;
   for (const line_relation& r : relations) {
     if (r.left.empty() || r.right.empty()) continue;
     const std::vector<name_id>& upper = r.relation == relation_symbol::above ? r.left : r.right;
-    plain = plain && r.relation != relation_symbol::equivalent &&
-            std::find(upper.begin(), upper.end(), eq) == upper.end();
+    strict_without_eq_above = strict_without_eq_above &&
+                              r.relation != relation_symbol::equivalent &&
+                              std::find(upper.begin(), upper.end(), eq) == upper.end();
   }
-  if (plain && !may_close_cycle(dico, relations)) {
+  if (strict_without_eq_above && !may_close_cycle(dico, relations)) {
     // Nothing can come below itself and "=" gains nothing: the line passes.
     dico.skip_rollback();
     for (const line_relation& r : relations) traiter_prec(dico, r.left, r.right, r.relation);

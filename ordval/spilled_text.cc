@@ -12,13 +12,13 @@ spilled_text::~spilled_text() {
 
 void spilled_text::append(std::string_view text) {
   memory_.append(text);
-  if (memory_.size() <= memory_bound_ || no_file_) return;
+  if (memory_.size() <= memory_bound_ || file_failed_) return;
   if (file_ == nullptr) file_ = std::tmpfile();
   if (file_ == nullptr || std::fwrite(memory_.data(), 1, memory_.size(), file_) != memory_.size() ||
       std::fflush(file_) != 0) {
     // Without room on disk the rest stays in memory: a diagnosis is never dropped for want of
     // disk. The file keeps what it took before.
-    no_file_ = true;
+    file_failed_ = true;
     return;
   }
   file_bytes_ += memory_.size();

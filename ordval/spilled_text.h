@@ -36,7 +36,7 @@ class spilled_text {
   std::string memory_;
   std::FILE* file_ = nullptr;   // what went past the bound, before memory_
   std::size_t file_bytes_ = 0;  // of it, written whole
-  bool no_file_ = false;        // making the file failed once; memory only from then on
+  bool file_failed_ = false;    // making or writing the file failed: memory only from then on
 };
 
 }  // namespace ordval

@@ -1,4 +1,4 @@
-#include "ordval/doomed_line.h"
+#include "ordval/held_facts.h"
 
 #include <cstdint>
 #include <new>
@@ -17,7 +17,7 @@ namespace {
 // add_prec_lt(x, y) for a fact that closes the first cycle. The operators it puts below
 // themselves are those it rebinds that take themselves in the gain: x, x's equivalents and the
 // operators below x.
-void mark_lt(Dico& dico, name_id x, name_id y) {
+void settle_held_lt(Dico& dico, name_id x, name_id y) {
   const prec_entry ex = dico.main_dict.entry(x), ey = dico.main_dict.entry(y);
   name_set in_class;
   for (list_cursor c(dico.lists, ex.class_members); !c.done();) in_class.insert(c.take());
@@ -42,7 +42,7 @@ void mark_lt(Dico& dico, name_id x, name_id y) {
 // add_prec_eq(x, y) for a fact that closes the first cycle. The members of the merged class take
 // the joint lower list, and the operators above x or y take the class and that list, so the
 // operators put below themselves are those rebound that lie below x or y.
-void mark_eq(Dico& dico, name_id x, name_id y) {
+void settle_held_eq(Dico& dico, name_id x, name_id y) {
   const prec_entry ex = dico.main_dict.entry(x), ey = dico.main_dict.entry(y);
   auto mark = [&](name_id k) {
     if (dico.above.below(k, x) || dico.above.below(k, y)) dico.above.add(k, k);
@@ -384,7 +384,7 @@ bool settle_held_facts(Dico& dico, std::vector<Dico::held_fact> facts, bool only
   if (facts.size() == 1) {
     const Dico::held_fact& f = facts.front();
     if (only_if_cycle && !closes_first_cycle(dico, f.lower, f.upper, f.equivalence)) return false;
-    f.equivalence ? mark_eq(dico, f.lower, f.upper) : mark_lt(dico, f.lower, f.upper);
+    f.equivalence ? settle_held_eq(dico, f.lower, f.upper) : settle_held_lt(dico, f.lower, f.upper);
     return true;
   }
   set_relation relation(dico);

@@ -1,8 +1,10 @@
-// The rest of a line once one of its facts has put operators below themselves. Lower lists
-// only grow while a line is applied, so such a line fails whatever follows, and its rollback
-// throws away every list its facts would build. What the checks after the line read is only
-// where bindings moved, which operators lie below themselves and whether "=" has an entry, so
-// these facts are worked out on sets of names and never built into lists.
+// Facts of a line held back rather than applied: the rest of a line once one of its facts has
+// put operators below themselves, and the whole of a short line with equivalences, to learn
+// whether it does. Lower lists only grow while a line is applied, so a line with a cycle fails
+// whatever follows, and its rollback throws away every list its facts would build. What the
+// checks after the line read is only where bindings moved, which operators lie below
+// themselves and whether "=" has an entry, so these facts are worked out on sets of names and
+// never built into lists.
 #pragma once
 
 #include <vector>
@@ -16,7 +18,8 @@ namespace ordval {
 // before the line.
 bool closes_first_cycle(const Dico& dico, name_id x, name_id y, bool equivalence);
 
-// For a line whose facts from the first cycle-closing one on are `facts`, in order:
+// For a line whose held facts are `facts`, in order (from the first cycle-closing one on, or,
+// with `only_if_cycle`, all of them):
 // moves the bindings exactly as applying those facts would (the same removals, visits and adds,
 // so the same growth and bucket order), and records in the above-index the operators they
 // would put below themselves, so that the checks after the line give what they would give
