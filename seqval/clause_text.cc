@@ -36,7 +36,7 @@ void clause_text::append_across(std::string_view bytes) {
   }
 }
 
-void clause_text::append_variable(std::uint64_t number) {
+void clause_text::append_long_variable(std::uint64_t number) {
   // Most numbers are short and the block has room: the digits go straight into place.
   if (number < 10'000 && end_ - cur_ >= 5) {
     const unsigned n = static_cast<unsigned>(number);

@@ -31,8 +31,17 @@ class clause_text {
       append_across(bytes);
     }
   }
-  // Appends "x" and the decimal digits of `number`.
-  void append_variable(std::uint64_t number);
+  // Appends "x" and the decimal digits of `number`. Most clauses have fewer than ten
+  // variables: their two bytes are written in place, without a call.
+  void append_variable(std::uint64_t number) {
+    if (number < 10 && end_ - cur_ >= 2) {
+      cur_[0] = 'x';
+      cur_[1] = static_cast<char>('0' + number);
+      cur_ += 2;
+    } else {
+      append_long_variable(number);
+    }
+  }
   // The clause has no arrow of its own: its text is shown with one in front.
   void add_leading_arrow() { leading_arrow_ = true; }
 
@@ -41,6 +50,7 @@ class clause_text {
 
  private:
   void append_across(std::string_view bytes);
+  void append_long_variable(std::uint64_t number);
 
   std::vector<std::unique_ptr<char[]>> blocks_;  // all full but the last
   char* cur_ = nullptr;                          // next free byte of the last block

@@ -24,6 +24,20 @@ template <bool Diagnosed>
 }
 
 template <bool Diagnosed>
+void term_parser<Diagnosed>::reject(token_set expected) {
+  if (failure_ != clause_kind::accepted) return;
+  failure_ = tok_.kind == K::BAD ? clause_kind::lexical_error : clause_kind::syntax_error;
+  if constexpr (Diagnosed) {
+    note(expected);
+    // The record holds its own copies: the rest of a long failed line is not kept for it.
+    buf_->release_kept();
+  } else {
+    (void)expected;
+  }
+  buf_ = &stopped_;
+}
+
+template <bool Diagnosed>
 [[gnu::noinline, gnu::cold]] void term_parser<Diagnosed>::keep_long_previous() {
   previous_spelling_ = kept_spelling(buf_->token_text());
   buf_->release_kept();
@@ -179,8 +193,6 @@ bool term_parser<Diagnosed>::term() {
     // infix operator continues the chain, and anything else ends the operand and its chain,
     // which may close a parenthesis and so complete the core of the operand around it.
     for (;;) {
-      if (core == group_prefix_core && tok_.kind != K::OP_F_POS)
-        reject_in(s, [] { return bit(K::OP_F_POS); });
       bool postfixed = false;
       while (tok_.kind == K::OP_F_POS) {
         text_.append(tok_.text);
@@ -260,6 +272,9 @@ bool term_parser<Diagnosed>::term() {
         open_mixed_at_.pop_back();
       }
       next();
+      // A parenthesis that holds a prefix application must be followed by a postfix operator.
+      if (core == group_prefix_core && tok_.kind != K::OP_F_POS)
+        reject_in(s, [] { return bit(K::OP_F_POS); });
     }
   operand:;
   }

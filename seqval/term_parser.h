@@ -66,18 +66,9 @@ class term_parser {
  protected:
   // Makes the next token current: after a rejection, EOL.
   void next();
-  // Rejects the current token, where the tokens of `expected` could have stood.
-  void reject(token_set expected = 0) {
-    if (failure_ != clause_kind::accepted) return;
-    failure_ =
-        tok_.kind == token_kind::BAD ? clause_kind::lexical_error : clause_kind::syntax_error;
-    if constexpr (Diagnosed) {
-      note(expected);
-      // The record holds its own copies: the rest of a long failed line is not kept for it.
-      buf_->release_kept();
-    }
-    buf_ = &stopped_;
-  }
+  // Rejects the current token, where the tokens of `expected` could have stood. Out of line and
+  // cold: the parser's loops keep their registers for the clauses that read well.
+  [[gnu::noinline, gnu::cold]] void reject(token_set expected = 0);
   void expect(token_kind kind) {
     if (tok_.kind != kind) reject(bit(kind));
   }
