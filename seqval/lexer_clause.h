@@ -273,10 +273,16 @@ inline constexpr std::array<first_byte, 256> first_bytes = [] {
 }();
 
 inline bool is_digit(unsigned char c) { return first_bytes[c] == first_byte::digit; }
-// Whether `c` may follow the first letter of a name: a letter, a digit or the underscore.
-inline bool is_name_char(unsigned char c) {
-  return c == '_' || (first_bytes[c] >= first_byte::digit && first_bytes[c] <= first_byte::keyword);
-}
+// The bytes that may follow the first letter of a name: letters, digits and the underscore. A
+// table of its own, so that the scan of a long name is one lookup a byte.
+inline constexpr std::array<bool, 256> name_chars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] =
+        c == '_' || (first_bytes[c] >= first_byte::digit && first_bytes[c] <= first_byte::keyword);
+  return t;
+}();
+inline bool is_name_char(unsigned char c) { return name_chars[c]; }
 inline bool is_blank(unsigned char c) { return first_bytes[c] == first_byte::blank; }
 
 // Skips blanks and line continuations and returns the next token, moving the buffer past it; at
