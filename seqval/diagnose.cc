@@ -136,6 +136,8 @@ void append_keyword_hint(std::string& out, std::string_view spelling, const char
 
 // The hint on the likely mistake behind a syntax error, appended to its reason after "; ".
 void append_hint(std::string& out, const rejection& r) {
+  // A chain that mixes operators is the fault told first; the parser noted no hint then.
+  if (r.mixed_chain) return;
   slip hint = r.hint;
   // A clause cannot begin with '=', but with "=>" it can.
   if (hint == slip::none && r.at_start && r.stop == token_kind::OP_EQ) hint = slip::eq_for_impl;

@@ -129,7 +129,7 @@ void term_parser<Diagnosed>::hint_after_term() {
         variable_before_stop() && marks_.previous_at.offset == marks_.term_at;
     switch (context_) {
       case atom_first:
-        if (marks_.chain_first == ' ' && marks_.chain_of_atoms &&
+        if (marks_.chain_first == ' ' && marks_.chain_operators == 1 && marks_.chain_of_atoms &&
             list_context_ == list_before_arrow &&
             (stop & (bit(K::EOL) | bit(K::IF) | bit(K::COMMA))))
           hint(slip::arrow_for_impl, marks_.chain_at);
@@ -139,7 +139,10 @@ void term_parser<Diagnosed>::hint_after_term() {
       case constraint_first:
         if (lone_variable && tok_.kind == K::OP_GEQ)
           hint(slip::variable_as_name, marks_.previous_at);
-        if (marks_.hterms_named && (stop & (bit(K::OP_NIN) | bit(K::OP_INTER)))) {
+        // "HTerms(t,f)" alone, which would be the start of an Hterms constraint.
+        if (marks_.hterms_named && (stop & (bit(K::OP_NIN) | bit(K::OP_INTER))) &&
+            (term_end_ & term_alone) && !(term_end_ & term_named) && marks_.top_arguments == 2 &&
+            marks_.symbol_last) {
           hint(slip::hterms_as_name, marks_.hterms_named_at);
           record_->hint_spelling = marks_.hterms_spelling;
         }
@@ -211,6 +214,7 @@ bool term_parser<Diagnosed>::term() {
     marks_.chain_first = 0;
     marks_.chain_operators = 0;
     marks_.chain_of_atoms = true;
+    marks_.top_arguments = 0;
   }
   for (;;) {
     // An operand begins: its prefix operators, then its core. An opening parenthesis saves the
@@ -224,11 +228,13 @@ bool term_parser<Diagnosed>::term() {
         next();
         continue;
       case K::INT:
+        if constexpr (Diagnosed) marks_.variable_last = false;
         text_.append(tok_.text);
         core = simple_core;
         next();
         break;
       case K::VAR:
+        if constexpr (Diagnosed) marks_.variable_last = true;
         text_.append_variable(vars_.find_or_add(tok_.text));
         core = simple_core;
         next();
@@ -260,8 +266,11 @@ bool term_parser<Diagnosed>::term() {
               if constexpr (Diagnosed) {
                 if (failure_ != clause_kind::syntax_error || open_.size() != base) return;
                 // "t > = {" in a constraint, for "t >>= {".
-                if (tok_.kind == K::OP_EQ && context_ == constraint_first && s.chain_op == '>' &&
-                    !s.prefixed)
+                // The term before ">>=" is an atom, or the second term of an equation.
+                if (tok_.kind == K::OP_EQ && s.chain_op == '>' && !s.prefixed &&
+                    marks_.chain_operators == 1 &&
+                    ((context_ == constraint_first && marks_.chain_of_atoms) ||
+                     context_ == constraint_eq))
                   hint(slip::split_geq, marks_.previous_at);
                 // "p >= q" before the arrow, for "p => q".
                 if (tok_.kind == K::OP_EQ && context_ == atom_first &&
@@ -362,6 +371,14 @@ bool term_parser<Diagnosed>::term() {
                   (core == lone_name_core && !postfixed ? term_named : 0) |
                   (alone() ? term_alone : 0));
             return alone();
+          }
+          if constexpr (Diagnosed) {
+            if (open_.size() == base + 1) {
+              ++marks_.top_arguments;
+              marks_.symbol_last =
+                  s.role == term_first && bare &&
+                  (core == lone_name_core || (core == simple_core && !marks_.variable_last));
+            }
           }
           if (tok_.kind == K::COMMA) {
             text_.append(literal(code_comma_terms));

@@ -305,8 +305,14 @@ class term_parser {
     place chain_at, eq_at, closed_at, previous_at;
     bool chain_of_atoms = true;  // every operand of that chain so far a bare name or application
     bool eq_after_atom = false;  // the term before that '=' can stand as an atom
-    // The constraint being read begins with Hterms in a capitalisation that makes it a name.
+    // The constraint being read begins with Hterms in a capitalisation that makes it a name; the
+    // arguments of the applications right inside the term, and whether the last one read is a
+    // lone name or number, as the symbol of an Hterms is; whether the last lone operand read is
+    // a variable.
     bool hterms_named = false;
+    std::size_t top_arguments = 0;
+    bool symbol_last = false;
+    bool variable_last = false;
     place hterms_named_at;
     std::string hterms_spelling;
   };

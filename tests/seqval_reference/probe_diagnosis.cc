@@ -363,10 +363,13 @@ std::string hint_problem(std::string_view input, const clause_result& got,
     const std::size_t open = hint.find('\'');
     const std::size_t close = hint.find('\'', open + 1);
     if (open == std::string::npos || close == std::string::npos) return "";
-    return hint.substr(open + 1, close - open - 1);
+    // A spelling cut short shows its first bytes.
+    std::string spelling = hint.substr(open + 1, close - open - 1);
+    if (spelling.ends_with("...")) spelling.resize(spelling.size() - 3);
+    return spelling;
   };
   // The fix: bytes [from, to) of the input replaced by `with`, and for parentheses the closing
-  // one removed too.
+  // one too.
   std::size_t from = at, to = at;
   std::string with, blamed;
   std::optional<std::size_t> closing;
@@ -390,8 +393,10 @@ std::string hint_problem(std::string_view input, const clause_result& got,
     if (stop > at && stop < input.size() && input[stop] == '>') to = stop + 1;
     with = "=>";
   } else if (hint.starts_with("parentheses around ")) {
+    // Blanks in their place, so that the tokens around them stay apart.
     blamed = "(";
     to = at + 1;
+    with = " ";
     int depth = 0;
     for (std::size_t i = at; i < input.size() && !closing; ++i) {
       if (input[i] == '(') ++depth;
@@ -416,6 +421,7 @@ std::string hint_problem(std::string_view input, const clause_result& got,
   fixed += with;
   if (closing && *closing >= to) {
     fixed.append(input.substr(to, *closing - to));
+    fixed += ' ';
     fixed.append(input.substr(*closing + 1));
   } else {
     fixed.append(input.substr(to));
@@ -428,7 +434,7 @@ std::string hint_problem(std::string_view input, const clause_result& got,
   if (t.kind == kind::EOL) return "the fixed clause " + fixed + " still stops";
   std::size_t stop_end = stop + rest.token_text().size();
   // Where that end lies in the fixed clause.
-  stop_end = stop_end + with.size() - (to - from) - (closing && *closing < stop_end ? 1 : 0);
+  stop_end = stop_end + with.size() - (to - from);
   if (after.offset < stop_end) return "the fixed clause " + fixed + " stops no further on";
   return "";
 }
