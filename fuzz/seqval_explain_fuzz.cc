@@ -13,6 +13,8 @@
 //   - kind, place, reason and consumed are those that probing finds (the reference diagnosis,
 //     which runs the check again for each token that could have come), but where probing is
 //     known to misread the clause, and but for the place of a token blamed before the stop;
+//   - a hint on a likely mistake is probing's reason with the hint appended, placed at the token
+//     the hint blames, and the fix it suggests takes the parse past the token it stopped at;
 //   - the program's JSON answer is one object on one line that a real parser reads, the answer
 //     rebuilt from it is the answer, and its place and reason are those of check_clause.
 #include <cstddef>
@@ -68,17 +70,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_json_answer(input, o, r);
   const seqval::clause_result probed = seqval::probe_check_clause(input);
   const std::string blamed = seqval::token_blamed_before_stop(r.reason);
+  // A hint on a likely mistake: the reason is probing's with the hint appended, placed at the
+  // token the hint blames, and the fix it suggests takes the parse past its stop.
+  const bool hinted = seqval::hinted(r, probed);
+  if (hinted) {
+    const std::string problem = seqval::hint_problem(input, r, probed);
+    FUZZ_CHECK(problem.empty(), input, r.reason + " | " + problem);
+  }
   // Where the parse stopped: probing's place, or the place given when it blames no earlier token.
-  const std::size_t stop = blamed.empty() ? r.offset : probed.offset;
-  FUZZ_CHECK(r.kind == probed.kind && r.consumed == probed.consumed &&
-                 (!blamed.empty() || (r.offset == probed.offset && r.line == probed.line &&
-                                      r.column == probed.column)),
-             input, std::to_string(r.offset) + " | " + std::to_string(probed.offset));
-  FUZZ_CHECK(blamed.empty() ||
+  const std::size_t stop = blamed.empty() && !hinted ? r.offset : probed.offset;
+  FUZZ_CHECK(
+      r.kind == probed.kind && r.consumed == probed.consumed &&
+          (!blamed.empty() || hinted ||
+           (r.offset == probed.offset && r.line == probed.line && r.column == probed.column)),
+      input, std::to_string(r.offset) + " | " + std::to_string(probed.offset));
+  FUZZ_CHECK(hinted || blamed.empty() ||
                  (r.offset < probed.offset && input.substr(r.offset, blamed.size()) == blamed),
              input, std::to_string(r.offset) + " | " + blamed);
-  FUZZ_CHECK(r.reason == probed.reason || seqval::probe_misreads_hterms(input, probed), input,
-             r.reason + " | " + probed.reason);
+  FUZZ_CHECK(hinted || r.reason == probed.reason || seqval::probe_misreads_hterms(input, probed),
+             input, r.reason + " | " + probed.reason);
   FUZZ_CHECK(r.consumed <= size, input, std::to_string(r.consumed));
   FUZZ_CHECK(r.consumed == size || (r.consumed > 0 && input[r.consumed - 1] == '\n'), input,
              std::to_string(r.consumed));

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -215,9 +216,11 @@ class input_check {
     std::string_view message;
     bool rest_of_line = false;
     clause_text clause;
-    rejection stopped;
+    // Only a diagnosed run keeps a record, which an answer alone need not even build.
+    std::optional<rejection> stopped;
+    if (diagnosed()) stopped.emplace();
     const clause_kind kind =
-        diagnosed() ? parse_clause_direct(buf, clause, stopped) : parse_clause_direct(buf, clause);
+        diagnosed() ? parse_clause_direct(buf, clause, *stopped) : parse_clause_direct(buf, clause);
     if (kind != clause_kind::accepted) {
       message = rejection_message(kind);
       // A lexical error leaves the rest of its line unread; a syntax error too, unless the parse
@@ -229,20 +232,20 @@ class input_check {
       if (!message.empty()) out_.put(message);
       if (ends_in_line_feed_) out_.put("\n");
     }
-    const std::string reason = message.empty() || !diagnosed() ? "" : rejection_reason(stopped);
+    const std::string reason = message.empty() || !diagnosed() ? "" : rejection_reason(*stopped);
     if (json) {
       clause_result a;
       a.kind = kind;
       a.text = message.empty() ? std::move(text) : std::string(message);
       if (!message.empty()) {
-        a.line = stopped.line;
-        a.column = stopped.column;
+        a.line = stopped->line;
+        a.column = stopped->column;
         a.reason = reason;
       }
       out_.put(json_clause(name_, a));
     }
     if (o_.explain && !message.empty())
-      out_.put_diagnostic(located(name_, stopped.line, stopped.column, reason));
+      out_.put_diagnostic(located(name_, stopped->line, stopped->column, reason));
     // The rest of a failed line is skipped after its diagnosis is out, which waits for no more
     // of the line than the answer does.
     if (o_.each && rest_of_line) skip_rest(buf);

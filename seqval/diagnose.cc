@@ -110,6 +110,90 @@ std::string hterms_reason(const rejection& r) {
   return out;
 }
 
+// A name spelled like a keyword in a capitalisation that the keyword does not take, for a place
+// where the keyword could have stood: the keyword as it is written.
+const char* miscased_keyword(const rejection& r) {
+  if (r.stop != token_kind::OP) return nullptr;
+  std::string lower = r.stop_spelling;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (lower == "if" && (r.expected & bit(token_kind::IF))) return "IF";
+  if (lower == "and" && (r.expected & bit(token_kind::AND))) return "AND";
+  if (lower == "hterms" && (r.expected & bit(token_kind::HTERMS))) return "Hterms";
+  return nullptr;
+}
+
+// The hint on a keyword that `spelling` stands for in a capitalisation that makes it a name.
+void append_keyword_hint(std::string& out, std::string_view spelling, const char* keyword) {
+  out += "; ";
+  append_shown(out, token_kind::OP, spelling);
+  out +=
+      " is read as a name, for a keyword is written in lower case, with a capital initial or "
+      "in capitals; did you mean ";
+  out += keyword;
+  out += '?';
+}
+
+// The hint on the likely mistake behind a syntax error, appended to its reason after "; ".
+void append_hint(std::string& out, const rejection& r) {
+  // A chain that mixes operators is the fault told first; the parser noted no hint then.
+  if (r.mixed_chain) return;
+  slip hint = r.hint;
+  // A clause cannot begin with '=', but with "=>" it can.
+  if (hint == slip::none && r.at_start && r.stop == token_kind::OP_EQ) hint = slip::eq_for_impl;
+  switch (hint) {
+    case slip::none:
+      if (const char* keyword = miscased_keyword(r))
+        append_keyword_hint(out, r.stop_spelling, keyword);
+      return;
+    case slip::split_geq:
+      out += "; '>' and '=' apart are an infix operator and an equation; did you mean '>>='?";
+      return;
+    case slip::gt_eq_for_impl:
+      out += "; '>' and '=' apart are an infix operator and an equation; did you mean '=>'?";
+      return;
+    case slip::eq_in_constraint:
+      out +=
+          "; a constraint with '=' is an atom, which '>>=' and a brace list must follow; did "
+          "you mean '=='?";
+      return;
+    case slip::arrow_for_impl:
+      out +=
+          "; '->' is an infix operator, which makes one term of the atoms around it; did you "
+          "mean '=>'?";
+      return;
+    case slip::eq_for_impl:
+      out += "; '=' stands between two terms as an equation; did you mean '=>'?";
+      return;
+    case slip::group_around_term:
+      out +=
+          "; parentheses around a whole term change no grouping and are not allowed: remove "
+          "them";
+      return;
+    case slip::group_around_operand:
+      out +=
+          "; parentheses around a single operand change no grouping and are not allowed: "
+          "remove them";
+      return;
+    case slip::group_around_prefix:
+      out +=
+          "; parentheses around a prefix application are allowed only before a postfix "
+          "operator, as in (-a)%: remove them";
+      return;
+    case slip::hterms_as_name:
+      append_keyword_hint(out, r.hint_spelling, "Hterms");
+      return;
+    case slip::variable_as_name:
+      out += "; ";
+      append_shown(out, token_kind::VAR,
+                   r.hint_offset == r.offset ? r.stop_spelling : r.previous_spelling);
+      out +=
+          " is read as a variable, as is every name that begins with x, y or z: a name of a "
+          "predicate, function or symbol begins with another letter";
+      return;
+  }
+}
+
 std::string syntax_reason(const rejection& r) {
   if (r.hterms_failed) return hterms_reason(r);
   std::string also;
@@ -143,7 +227,9 @@ std::string syntax_reason(const rejection& r) {
     out += " after ";
     append_shown(out, token_kind::OP, r.previous_spelling);
   }
-  return out += also;
+  out += also;
+  append_hint(out, r);
+  return out;
 }
 
 }  // namespace

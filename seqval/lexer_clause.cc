@@ -71,6 +71,14 @@ text_position scan_buffer::token_position() {
   return {1 + lines_before_, base_ + start_ - line_start_ + 1};
 }
 
+std::optional<text_position> scan_buffer::kept_position() {
+  // Counted past it, the count only tells the place of a byte on the line last counted.
+  if (keep_from_ < counted_ && std::memchr(data_ + keep_from_, '\n', counted_ - keep_from_))
+    return std::nullopt;
+  count_lines_to(keep_from_);
+  return text_position{1 + lines_before_, base_ + keep_from_ - line_start_ + 1};
+}
+
 int scan_buffer::refill_and_peek() {
   if (!reader_) {
     at_end_ = true;

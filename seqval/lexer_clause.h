@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace seqval {
@@ -144,6 +145,9 @@ class scan_buffer {
   // The line and column at which the token being scanned starts. The bytes are counted once:
   // asked again for a later token, it counts on from the last answer.
   text_position token_position();
+  // The line and column of the first kept byte, while bytes are kept, for a token before the one
+  // being scanned; none when token_position() was asked for a token on a later line.
+  std::optional<text_position> kept_position();
 
  private:
   int refill_and_peek();

@@ -32,10 +32,13 @@ class direct_parser : term_parser<Diagnosed> {
   using base::buf_;
   using base::expect;
   using base::next;
+  using base::note_constraint_start;
+  using base::note_eq;
   using base::note_second_symbol;
   using base::reject;
   using base::reject_after_term;
   using base::reject_hterms;
+  using base::reject_symbol;
   using base::separated;
   using base::set_context;
   using base::set_list_context;
@@ -70,6 +73,7 @@ void direct_parser<Diagnosed>::atom() {
   set_context(atom_first);
   const bool alone = term();
   if (tok_.kind == K::OP_EQ) {
+    note_eq(alone);
     text_.append(literal(code_eq_spaced));
     next();
     set_context(atom_second);
@@ -113,8 +117,7 @@ void direct_parser<Diagnosed>::symbol(std::string& symbol) {
       symbol = tok_.text;
       break;
     default:
-      reject(bit(K::OP_EQ) | bit(K::INT) | bit(K::OP) | bit(K::OP_F_INF) | bit(K::OP_F_PREINF) |
-             bit(K::OP_F_PRE) | bit(K::OP_F_POS));
+      reject_symbol();
   }
   text_.append(symbol);
   next();
@@ -187,6 +190,7 @@ void direct_parser<Diagnosed>::constraint() {
     return;
   }
   set_context(constraint_first);
+  note_constraint_start();
   const bool alone = term();
   const auto atoms_in_braces = [this] {
     set_list_context(list_in_braces);
@@ -203,6 +207,7 @@ void direct_parser<Diagnosed>::constraint() {
       in_braces(code_gt_open, [this] { term_list(); });
       return;
     case K::OP_EQ:
+      note_eq();
       text_.append(literal(code_eq_spaced));
       next();
       set_context(constraint_eq);

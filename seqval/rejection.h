@@ -17,6 +17,23 @@
 
 namespace seqval {
 
+// A mistake that people often make and that a rejection may point to. Each is told as a hint
+// after the reason, at the token where the mistake was made.
+enum class slip : std::uint8_t {
+  none,
+  split_geq,             // "t > = {": '>' then '=' in a constraint, for ">>="
+  gt_eq_for_impl,        // "p > = q" or "p >= q" before the arrow, for "=>"
+  eq_in_constraint,      // a constraint "t = u" ended without ">>=": '=' for "=="
+  arrow_for_impl,        // atoms joined by the infix arrow "->", for "=>"
+  eq_for_impl,           // a lone '=' at the start, before '>' or at the end of the atoms, for "=>"
+  group_around_term,     // parentheses around a whole term
+  group_around_operand,  // parentheses around one operand
+  group_around_prefix,   // parentheses around a prefix application that no postfix follows
+  hterms_as_name,        // "HTerms(t,f)" and the like, read as an application, for Hterms
+  variable_as_name,      // a variable spelling where a name of a predicate, function or symbol is
+                         // needed
+};
+
 // A set of token kinds, one bit per kind (BAD excluded).
 using token_set = std::uint32_t;
 constexpr token_set bit(token_kind kind) { return token_set{1} << static_cast<unsigned>(kind); }
@@ -62,6 +79,14 @@ struct rejection {
   // mixing alone stopped the parse, the second symbol of an Hterms check that failed for its
   // symbols. Equal to `offset` otherwise (a wrong number is the stop itself).
   std::size_t cause_offset = 0;
+
+  // The likely mistake behind the rejection, and the place of the token where it was made. The
+  // parser notes it at the rejection and, when no context check failed, shows the rejection
+  // there (`cause_offset`, `line`, `column`).
+  slip hint = slip::none;
+  std::size_t hint_offset = 0;
+  std::size_t hint_line = 1, hint_column = 1;
+  std::string hint_spelling;  // for hterms_as_name, the name as written, kept_spelling
 };
 
 }  // namespace seqval

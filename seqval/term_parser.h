@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "seqval/clause_text.h"
@@ -82,10 +83,21 @@ class term_parser {
           if (term_end_ & term_named) e |= bit(token_kind::L_PAR);
         }
         reject(e);
+        hint_after_term();
       }
     } else {
       reject();
     }
+  }
+  // Rejects the current token where the symbol of an Hterms stands.
+  void reject_symbol() {
+    const bool first = failure_ == clause_kind::accepted;
+    reject(bit(token_kind::OP_EQ) | bit(token_kind::INT) | bit(token_kind::OP) |
+           bit(token_kind::OP_F_INF) | bit(token_kind::OP_F_PREINF) | bit(token_kind::OP_F_PRE) |
+           bit(token_kind::OP_F_POS));
+    if constexpr (Diagnosed)
+      if (first && tok_.kind == token_kind::VAR)
+        hint(slip::variable_as_name, {record_->offset, {record_->line, record_->column}});
   }
   // Rejects the current token because a completed Hterms constraint fails its check: its
   // symbols `first` and `second` differ, or the number compared with it is not 0.
@@ -110,9 +122,36 @@ class term_parser {
   void note_second_symbol() {
     if constexpr (Diagnosed) second_symbol_ = here();
   }
-  // Diagnosed: the parse is over; the buffer need not keep bytes for it any longer.
+  // Diagnosed: the current token is an '=' that may turn out to stand for "==" or "=>", after a
+  // term that can stand as an atom by itself when `after_atom`.
+  void note_eq(bool after_atom = false) {
+    if constexpr (Diagnosed) {
+      marks_.eq_at = here();
+      marks_.eq_after_atom = after_atom;
+    }
+  }
+  // Diagnosed: a constraint begins at the current token, which may be Hterms miscapitalised.
+  void note_constraint_start() {
+    if constexpr (Diagnosed) {
+      marks_.hterms_named = false;
+      if (tok_.kind != token_kind::OP || tok_.text.size() != 6) return;
+      std::string lower(tok_.text);
+      for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      marks_.hterms_named = lower == "hterms";
+      if (marks_.hterms_named) {
+        marks_.hterms_named_at = here();
+        marks_.hterms_spelling = tok_.text;
+      }
+    }
+  }
+  // Diagnosed: the parse is over; the buffer need not keep bytes for it any longer, and the
+  // likely mistake noted at the rejection, if any, is where it is shown.
   void finish() {
-    if constexpr (Diagnosed) buf_->release_kept();
+    if constexpr (Diagnosed) {
+      buf_->release_kept();
+      show_hint();
+    }
   }
   // Items that `item` parses, separated by COMMA, which is written as `separator`.
   template <class Item>
@@ -172,11 +211,14 @@ class term_parser {
   token_set follow(term_context c, bool alone) const;
   // Rejects the current token inside a term whose current chain is in state `s`, where the
   // tokens that `expected()` gives could have stood; it is called only then.
-  template <class Expected>
-  void reject_in(const operand_state& s, Expected expected) {
+  // `hint()`, called after the rejection is noted, may note the likely mistake behind it.
+  template <class Expected, class Hint = void (*)()>
+  void reject_in(
+      const operand_state& s, Expected expected, Hint hint = [] {}) {
     if constexpr (Diagnosed) {
       if (failure_ != clause_kind::accepted) return;
       reject(expected());
+      hint();
       if (s.mixed()) note_mixed(s);
     } else {
       reject();
@@ -190,8 +232,31 @@ class term_parser {
     text_position at;
   };
   place here() { return {buf_->token_offset(), buf_->token_position()}; }
+  // The offset of a place that is not known.
+  static constexpr std::size_t nowhere = static_cast<std::size_t>(-1);
   // Shows the rejection just recorded at `p`, where its fault began.
   void cause(const place& p);
+  // Diagnosed: an operand of the term's outermost chain is complete, with a prefix or postfix
+  // operator when `operated`, on `core`.
+  void note_chain_operand(bool operated, operand_core core) {
+    if constexpr (Diagnosed)
+      if (operated || (core != lone_name_core && core != application_core))
+        marks_.chain_of_atoms = false;
+  }
+  // Notes that the rejection just recorded is likely the mistake `kind`, made at `p`.
+  void hint(slip kind, const place& p) {
+    if (p.offset == nowhere) return;
+    record_->hint = kind;
+    record_->hint_offset = p.offset;
+    record_->hint_line = p.at.line;
+    record_->hint_column = p.at.column;
+  }
+  // The likely mistake behind a rejection right after a complete term, if any, noted.
+  void hint_after_term();
+  // Whether the token before the stop just recorded is a variable.
+  bool variable_before_stop() const;
+  // Shows the rejection at its likely mistake, unless a context check failed, which tells more.
+  void show_hint();
   // Keeps the part a message shows of the current token, which is longer than that.
   void keep_long_previous();
   // Fills the record at a rejection of the current token.
@@ -211,7 +276,39 @@ class term_parser {
   // chain and, one entry per open parenthesis, for the chains around it (read only while that
   // chain is mixed).
   place mixed_at_;
-  std::vector<place> open_mixed_at_;
+  // For each open parenthesis: mixed_at_ of the chain around it, and where it stands when it
+  // groups (for an application, nothing).
+  struct open_marks {
+    place mixed_at;
+    place group_at;
+  };
+  std::vector<open_marks> open_marks_;
+  // For the hints on likely mistakes, kept by the diagnosing parser only: where the term being
+  // read began; the first byte of the first operator of the term's outermost chain (0 while the
+  // term has none), how many operators that chain has, and where its first one stands when it
+  // is an arrow; the last '=' that may stand for "==" or "=>"; the '(' of the group last closed;
+  // the token before the stop, found at the rejection (or when that token is read, when it is
+  // longer than shown).
+  struct hint_marks {
+    std::size_t term_at = 0;
+    char chain_first = 0;
+    std::size_t chain_operators = 0;
+    place chain_at, eq_at, closed_at, previous_at;
+    bool chain_of_atoms = true;  // every operand of that chain so far a bare name or application
+    bool eq_after_atom = false;  // the term before that '=' can stand as an atom
+    // The constraint being read begins with Hterms in a capitalisation that makes it a name; the
+    // arguments of the applications right inside the term, and whether the last one read is a
+    // lone name or number, as the symbol of an Hterms is; whether the last lone operand read is
+    // a variable.
+    bool hterms_named = false;
+    std::size_t top_arguments = 0;
+    bool symbol_last = false;
+    bool variable_last = false;
+    place hterms_named_at;
+    std::string hterms_spelling;
+  };
+  struct no_marks {};
+  [[no_unique_address]] std::conditional_t<Diagnosed, hint_marks, no_marks> marks_;
   bool long_previous_ = false;     // the token before the current one is longer than shown,
   std::string previous_spelling_;  // and this is the part of it shown
   var_table vars_;

@@ -63,7 +63,9 @@ class clause_maker {
       case 1:
         return text.erase(at, static_cast<std::size_t>(1 + pick_index(3)));
       case 2:
-        return text.insert(at, pick({")", "(", ",", "+", "&", "=", "IF", "#", "\n", " x ", "{"}));
+        // Besides, some mistakes that people make, for the hints on them.
+        return text.insert(at, pick({")", "(", ",", "+", "&", "=", "IF", "#", "\n", " x ", "{",
+                                     ">=", " -> ", " iF ", " anD ", "HTerms", "X"}));
       default:
         return text + pick({"", "\n", ")", " #", "\nnext"});
     }
@@ -210,6 +212,13 @@ void expect_same(const std::string& input) {
   }
   EXPECT_EQ(got.kind, want.kind);
   EXPECT_EQ(got.text, want.text);
+  EXPECT_EQ(got.consumed, want.consumed);
+  // A hint on a likely mistake is appended to the reason, and the place is where it was made.
+  if (hinted(got, want)) {
+    EXPECT_EQ(hint_problem(input, got, want), "") << got.reason;
+    EXPECT_EQ(std::pair(got.line, got.column), line_and_column(input, got.offset));
+    return;
+  }
   // Probing places an error where the parse stopped. For a fault that began earlier the place is
   // that of the token the reason blames: before the stop, spelled as the reason names it.
   if (const std::string blamed = token_blamed_before_stop(got.reason); !blamed.empty()) {
@@ -221,7 +230,6 @@ void expect_same(const std::string& input) {
     EXPECT_EQ(got.line, want.line);
     EXPECT_EQ(got.column, want.column);
   }
-  EXPECT_EQ(got.consumed, want.consumed);
   EXPECT_EQ(got.reason, want.reason);
 }
 
@@ -255,6 +263,9 @@ TEST(RecordedDiagnosis, AgreesWithProbingOnEveryPrefix) {
       "=> p IF Hterms(f(a),g) /\\ Hterms(b->c->d,g) <> 0 AND Hterms(a,=) <>> Hterms(b,=)",
       "x = (a->b)&c, (~a)' * b, f(g(h(1,2),(x+y)),z) => q IF f >>= { (a&b)&c }",
       "p(a+b&c) IF Hterms(a,f) /\\ Hterms(b,g) = 1",
+      // Mistakes with hints, which every prefix past the mistake shows.
+      "p(X) => q(X) IF q(X) >= { r(X) }",
+      "p IF hTerms(x,f) <>> Hterms(y,f) anD a == b",
       // Spellings longer than a message shows, before and at the stop.
       "p(name_longer_than_a_message_shows_it_by_some_bytes + X_longer_than_a_message_shows_it"
       "_by_some_bytes & c) IF Hterms(a,symbol_longer_than_a_message_shows_it_by_some) <>> "

@@ -347,6 +347,98 @@ bool probe_misreads_hterms(std::string_view input, const clause_result& probed) 
   return false;
 }
 
+bool hinted(const clause_result& got, const clause_result& probed) {
+  return got.kind == clause_kind::syntax_error && probed.kind == clause_kind::syntax_error &&
+         got.reason.size() > probed.reason.size() + 2 &&
+         got.reason.starts_with(probed.reason + "; ");
+}
+
+std::string hint_problem(std::string_view input, const clause_result& got,
+                         const clause_result& probed) {
+  const std::string hint = got.reason.substr(probed.reason.size() + 2);
+  const std::size_t at = got.offset, stop = probed.offset;
+  if (at > stop) return "the hint is placed after the stop";
+  // The first quoted spelling of the hint.
+  const auto quoted = [&]() -> std::string {
+    const std::size_t open = hint.find('\'');
+    const std::size_t close = hint.find('\'', open + 1);
+    if (open == std::string::npos || close == std::string::npos) return "";
+    // A spelling cut short shows its first bytes.
+    std::string spelling = hint.substr(open + 1, close - open - 1);
+    if (spelling.ends_with("...")) spelling.resize(spelling.size() - 3);
+    return spelling;
+  };
+  // The fix: bytes [from, to) of the input replaced by `with`, and for parentheses the closing
+  // one too.
+  std::size_t from = at, to = at;
+  std::string with, blamed;
+  std::optional<std::size_t> closing;
+  if (hint.starts_with("'>' and '=' apart are")) {
+    blamed = ">";
+    if (stop >= input.size() || input[stop] != '=') return "no '=' at the stop";
+    to = stop + 1;
+    with = hint.ends_with("did you mean '=>'?") ? "=>" : ">>=";
+  } else if (hint.starts_with("a constraint with '='")) {
+    blamed = "=";
+    to = at + 1;
+    with = "==";
+  } else if (hint.starts_with("'->' is an infix operator")) {
+    blamed = "->";
+    to = at + 2;
+    with = "=>";
+  } else if (hint.starts_with("'=' stands between two terms")) {
+    blamed = "=";
+    to = at + 1;
+    // "= >" with blanks between is one arrow.
+    if (stop > at && stop < input.size() && input[stop] == '>') to = stop + 1;
+    with = "=>";
+  } else if (hint.starts_with("parentheses around ")) {
+    // Blanks in their place, so that the tokens around them stay apart.
+    blamed = "(";
+    to = at + 1;
+    with = " ";
+    int depth = 0;
+    for (std::size_t i = at; i < input.size() && !closing; ++i) {
+      if (input[i] == '(') ++depth;
+      if (input[i] == ')' && --depth == 0) closing = i;
+    }
+  } else if (hint.find(" is read as a variable") != std::string::npos) {
+    blamed = quoted();
+    to = at + 1;
+    with = "f";
+  } else if (hint.find(" is read as a name, for a keyword") != std::string::npos) {
+    blamed = quoted();
+    to = at + blamed.size();
+    const std::size_t mean = hint.rfind("did you mean ");
+    if (mean == std::string::npos || !hint.ends_with("?")) return "no keyword in the hint";
+    with = hint.substr(mean + 13, hint.size() - mean - 14);
+  } else {
+    return "a hint of no known kind: " + hint;
+  }
+  if (blamed.empty() || input.substr(at, blamed.size()) != blamed)
+    return "the hint blames '" + blamed + "', which is not at the place";
+  std::string fixed(input.substr(0, from));
+  fixed += with;
+  if (closing && *closing >= to) {
+    fixed.append(input.substr(to, *closing - to));
+    fixed += ' ';
+    fixed.append(input.substr(*closing + 1));
+  } else {
+    fixed.append(input.substr(to));
+  }
+  // The fixed clause is accepted, or stops past the end of the token the original stopped at.
+  const clause_result after = probe_check_clause(fixed);
+  if (after.kind == clause_kind::accepted) return "";
+  scan_buffer rest(input.substr(stop));
+  const clause_token t = token_cl(rest);
+  if (t.kind == kind::EOL) return "the fixed clause " + fixed + " still stops";
+  std::size_t stop_end = stop + rest.token_text().size();
+  // Where that end lies in the fixed clause.
+  stop_end = stop_end + with.size() - (to - from);
+  if (after.offset < stop_end) return "the fixed clause " + fixed + " stops no further on";
+  return "";
+}
+
 std::string token_blamed_before_stop(const std::string& reason) {
   // The second quoted spelling after `from`; it may hold a quote itself, so it ends at the quote
   // that ends the reason or comes before a blank or a ';'.

@@ -30,4 +30,16 @@ bool probe_misreads_hterms(std::string_view input, const clause_result& probed);
 // reason blames the token at the stop.
 std::string token_blamed_before_stop(const std::string& reason);
 
+// Probing gives no hints on likely mistakes; the product appends one to a syntax error's reason
+// ("; did you mean '=='?" and the like) and places the error at the token the hint blames.
+// Whether `got`, the product's result for `input`, is `probed`, probing's, with a hint appended.
+bool hinted(const clause_result& got, const clause_result& probed);
+
+// For a `got` that is hinted: "" when the hint holds, else what is wrong with it. It holds when
+// the place is that of the token the hint blames, at or before the stop, spelled as the hint
+// names it, and the fix that the hint suggests, made there, lets the parse go past the token it
+// stopped at: the fixed clause is accepted, or stops further on.
+std::string hint_problem(std::string_view input, const clause_result& got,
+                         const clause_result& probed);
+
 }  // namespace seqval
