@@ -183,7 +183,7 @@ class input_check {
         return reader(from, to, n);
       });
       // Places are told in lines and columns of the whole input.
-      if (diagnosed()) buf.count_lines();
+      if (diagnosed()) buf.track_lines();
       for (bool first = true;; first = false) {
         if (o_.each && !first) skip_blank_lines(buf);
         if (o_.each && buf.peek() < 0) return 0;

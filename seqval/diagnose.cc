@@ -19,7 +19,7 @@ std::string hex_byte(unsigned char c) {
   return buf;
 }
 
-// Why the byte `c` (followed by `next`, -1 at the end) begins no token.
+// Why the byte `c` begins no token.
 std::string lexical_reason(unsigned char c) {
   if (c == '_') return "'_' begins no token: a name begins with a letter, not with an underscore";
   if (c == '\r')
@@ -234,20 +234,6 @@ std::string syntax_reason(const rejection& r) {
 
 }  // namespace
 
-text_position position_of(std::string_view text, std::size_t offset) {
-  text_position p;
-  offset = std::min(offset, text.size());
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++p.line;
-      p.column = 1;
-    } else {
-      ++p.column;
-    }
-  }
-  return p;
-}
-
 std::size_t skip_rest_of_clause(std::string_view input, std::size_t from) {
   std::size_t i = from;
   while (i < input.size()) {
@@ -282,42 +268,6 @@ std::string rejection_reason(const rejection& r) {
 std::string write_failure_reason(std::string_view system_text) {
   return "writing the answer to standard output failed (" + std::string(system_text) +
          "); make sure standard output can be written (a full disk, a closed pipe or file)";
-}
-
-clause_result check_clause(std::string_view input) {
-  clause_result r;
-  rejection stopped;
-  scan_buffer buf(input);
-  try {
-    clause_text text;
-    r.kind = parse_clause_direct(buf, text, stopped);
-    if (r.kind == clause_kind::accepted)
-      text.write([&](std::string_view piece) { r.text.append(piece); });
-  } catch (const std::bad_alloc&) {
-    r = clause_result{};
-    r.kind = clause_kind::fatal;
-    const std::string line = fatal_error_line(out_of_memory_failure);
-    r.text = line.substr(0, line.size() - 1);
-    r.reason = "the check ran out of memory; give the clause more memory or split it";
-    return r;
-  }
-  if (r.kind == clause_kind::accepted) {
-    // The parse ends right after the clause's EOL.
-    r.consumed = input.size() - buf.unread();
-    return r;
-  }
-  r.text = rejection_message(r.kind);
-  // The place shown is where the fault began; what is skipped runs from where the parse stopped.
-  r.offset = stopped.cause_offset;
-  r.line = stopped.line;
-  r.column = stopped.column;
-  r.reason = rejection_reason(stopped);
-  if (r.kind == clause_kind::lexical_error)
-    r.consumed = skip_rest_of_clause(input, stopped.offset + 1);
-  else
-    r.consumed =
-        stopped.stop == token_kind::EOL ? stopped.end : skip_rest_of_clause(input, stopped.end);
-  return r;
 }
 
 }  // namespace seqval

@@ -16,9 +16,6 @@ namespace seqval {
 // The reason --explain prints for a rejected clause, from the parser's record of it.
 std::string rejection_reason(const rejection& r);
 
-// Line (from 1) and column (from 1, in bytes) of byte `offset` of `text`.
-text_position position_of(std::string_view text, std::size_t offset);
-
 // Where the next clause begins when the clause at the start of `input` failed at a token that
 // ends at `from`: after the first line feed at or after `from` that no backslash continues, or
 // at the end of the input.

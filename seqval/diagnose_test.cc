@@ -133,14 +133,6 @@ TEST(CheckClause, AgreesWithTheAnswerOnTheExamples) {
   }
 }
 
-TEST(Position, CountsLinesAndBytes) {
-  EXPECT_EQ(position_of("abc", 0).column, 1u);
-  EXPECT_EQ(position_of("abc", 2).column, 3u);
-  EXPECT_EQ(position_of("a\nbc", 3).line, 2u);
-  EXPECT_EQ(position_of("a\nbc", 3).column, 2u);
-  EXPECT_EQ(position_of("\xc3\xa9x", 2).column, 3u);  // bytes, not characters
-}
-
 TEST(SkipRest, StopsAfterTheFirstLineFeedNoBackslashContinues) {
   EXPECT_EQ(skip_rest_of_clause("ab\ncd", 0), 3u);
   EXPECT_EQ(skip_rest_of_clause("a\\\nb\nc", 0), 5u);

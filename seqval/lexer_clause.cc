@@ -32,7 +32,7 @@ void scan_buffer::make_room() {
   if (capacity_ - end_ >= min_read) return;
   // The bytes from `from` on stay: the token being scanned, and the kept ones before it.
   const std::size_t from = std::min(start_, keep_from_);
-  if (count_lines_) count_lines_to(from);
+  if (track_lines_) count_lines_to(from);
   const std::size_t live = end_ - from;
   // Moving the token in progress to the front is cheap only while it fills at most half of the
   // buffer; past that, doubling keeps the total copying linear in the token's length.

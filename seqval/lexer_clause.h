@@ -141,7 +141,7 @@ class scan_buffer {
   }
   // Counts the lines of the bytes that reads deliver from now on, as they are dropped, so that
   // token_position() stays right however long the input. A buffer over a text needs no count.
-  void count_lines() { count_lines_ = true; }
+  void track_lines() { track_lines_ = true; }
   // The line and column at which the token being scanned starts. The bytes are counted once:
   // asked again for a later token, it counts on from the last answer.
   text_position token_position();
@@ -160,7 +160,7 @@ class scan_buffer {
   const char* data_ = nullptr;
   std::size_t base_ = 0;  // bytes of the input before data_[0]
   std::size_t keep_from_ = no_keep;
-  bool count_lines_ = false;
+  bool track_lines_ = false;
   std::size_t counted_ = 0;       // data_[0, counted_) is counted in lines_before_
   std::size_t lines_before_ = 0;  // line feeds of the input before data_[counted_]
   std::size_t line_start_ = 0;    // offset of the line that holds data_[counted_]

@@ -48,8 +48,8 @@ class direct_parser : term_parser<Diagnosed> {
   using base::tok_;
 
  public:
-  using base::failure;
   using base::finish;
+  using base::outcome;
   using base::term_parser;
 
   void clause();
@@ -270,14 +270,14 @@ void direct_parser<Diagnosed>::clause() {
 clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text) {
   direct_parser<false> parser(buf, text);
   parser.clause();
-  return parser.failure();
+  return parser.outcome();
 }
 
 clause_kind parse_clause_direct(scan_buffer& buf, clause_text& text, rejection& record) {
   direct_parser<true> parser(buf, text, &record);
   parser.clause();
   parser.finish();
-  return parser.failure();
+  return parser.outcome();
 }
 
 }  // namespace seqval

@@ -25,8 +25,8 @@ template <bool Diagnosed>
 
 template <bool Diagnosed>
 void term_parser<Diagnosed>::reject(token_set expected) {
-  if (failure_ != clause_kind::accepted) return;
-  failure_ = tok_.kind == K::BAD ? clause_kind::lexical_error : clause_kind::syntax_error;
+  if (outcome_ != clause_kind::accepted) return;
+  outcome_ = tok_.kind == K::BAD ? clause_kind::lexical_error : clause_kind::syntax_error;
   if constexpr (Diagnosed) {
     note(expected);
     // The record holds its own copies: the rest of a long failed line is not kept for it.
@@ -85,7 +85,7 @@ void term_parser<Diagnosed>::note(token_set expected) {
   if constexpr (Diagnosed) {
     rejection& r = *record_;
     r = rejection{};
-    r.kind = failure_;
+    r.kind = outcome_;
     r.offset = buf_->token_offset();
     r.cause_offset = r.offset;
     const std::string_view bytes = buf_->token_text();
@@ -136,7 +136,7 @@ bool term_parser<Diagnosed>::variable_before_stop() const {
 template <bool Diagnosed>
 void term_parser<Diagnosed>::hint_after_term() {
   if constexpr (Diagnosed) {
-    if (failure_ != clause_kind::syntax_error) return;
+    if (outcome_ != clause_kind::syntax_error) return;
     const token_set stop = bit(tok_.kind);
     // A variable alone, where an atom stands.
     const bool lone_variable =
@@ -202,7 +202,7 @@ void term_parser<Diagnosed>::cause(const place& p) {
 template <bool Diagnosed>
 void term_parser<Diagnosed>::reject_hterms(const std::string& first, const std::string& second,
                                            bool zero_wrong) {
-  if (failure_ != clause_kind::accepted) return;
+  if (outcome_ != clause_kind::accepted) return;
   reject();
   if constexpr (Diagnosed) {
     // A symbol is spelled as its text, but for the arrow, whose text has a space on each side.
@@ -278,7 +278,7 @@ bool term_parser<Diagnosed>::term() {
             s, [] { return operand_start; },
             [&] {
               if constexpr (Diagnosed) {
-                if (failure_ != clause_kind::syntax_error || open_.size() != base) return;
+                if (outcome_ != clause_kind::syntax_error || open_.size() != base) return;
                 // "t > = {" in a constraint, for "t >>= {".
                 // The term before ">>=" is an atom, or the second term of an equation.
                 if (tok_.kind == K::OP_EQ && s.chain_op == '>' && !s.prefixed &&

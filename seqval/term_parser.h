@@ -62,7 +62,7 @@ class term_parser {
       : buf_(&buf), text_(text), record_(record) {}
 
   // accepted until the first rejection, then lexical_error or syntax_error.
-  clause_kind failure() const { return failure_; }
+  clause_kind outcome() const { return outcome_; }
 
  protected:
   // Makes the next token current: after a rejection, EOL.
@@ -76,7 +76,7 @@ class term_parser {
   // Rejects the token right after a complete term (or a constraint, by context_).
   void reject_after_term() {
     if constexpr (Diagnosed) {
-      if (failure_ == clause_kind::accepted) {
+      if (outcome_ == clause_kind::accepted) {
         token_set e = follow(context_, term_end_ & term_alone);
         if (context_ != after_constraint) {
           e |= operand_end;
@@ -91,7 +91,7 @@ class term_parser {
   }
   // Rejects the current token where the symbol of an Hterms stands.
   void reject_symbol() {
-    const bool first = failure_ == clause_kind::accepted;
+    const bool first = outcome_ == clause_kind::accepted;
     reject(bit(token_kind::OP_EQ) | bit(token_kind::INT) | bit(token_kind::OP) |
            bit(token_kind::OP_F_INF) | bit(token_kind::OP_F_PREINF) | bit(token_kind::OP_F_PRE) |
            bit(token_kind::OP_F_POS));
@@ -216,7 +216,7 @@ class term_parser {
   void reject_in(
       const operand_state& s, Expected expected, Hint hint = [] {}) {
     if constexpr (Diagnosed) {
-      if (failure_ != clause_kind::accepted) return;
+      if (outcome_ != clause_kind::accepted) return;
       reject(expected());
       hint();
       if (s.mixed()) note_mixed(s);
@@ -262,7 +262,7 @@ class term_parser {
   // Fills the record at a rejection of the current token.
   void note(token_set expected);
 
-  clause_kind failure_ = clause_kind::accepted;
+  clause_kind outcome_ = clause_kind::accepted;
   scan_buffer stopped_{std::string_view{}};
   rejection* record_;
   term_context context_ = atom_first;

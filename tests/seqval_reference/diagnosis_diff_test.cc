@@ -233,6 +233,14 @@ void expect_same(const std::string& input) {
   EXPECT_EQ(got.reason, want.reason);
 }
 
+TEST(Position, CountsLinesAndBytes) {
+  EXPECT_EQ(position_of("abc", 0).column, 1u);
+  EXPECT_EQ(position_of("abc", 2).column, 3u);
+  EXPECT_EQ(position_of("a\nbc", 3).line, 2u);
+  EXPECT_EQ(position_of("a\nbc", 3).column, 2u);
+  EXPECT_EQ(position_of("\xc3\xa9x", 2).column, 3u);  // bytes, not characters
+}
+
 TEST(RecordedDiagnosis, AgreesWithProbingOnGeneratedClauses) {
   clause_maker make(20261217);
   int rejected = 0;

@@ -14,6 +14,20 @@
 #include "seqval/parser_direct.h"
 
 namespace seqval {
+
+text_position position_of(std::string_view text, std::size_t offset) {
+  text_position p;
+  offset = std::min(offset, text.size());
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++p.line;
+      p.column = 1;
+    } else {
+      ++p.column;
+    }
+  }
+  return p;
+}
 namespace {
 
 using kind = token_kind;

@@ -8,9 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "seqval/lexer_clause.h"  // text_position
 #include "seqval/seqval.h"
 
 namespace seqval {
+
+// Line (from 1) and column (from 1, in bytes) of byte `offset` of `text`.
+text_position position_of(std::string_view text, std::size_t offset);
 
 // The result that check_clause gives for `input`, its place and reason found by probing.
 clause_result probe_check_clause(std::string_view input);
