@@ -340,7 +340,7 @@ of standard output has gone away (SIGPIPE is not ignored). --help wins over
 )";
 }
 
-int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn reader) {
+int run_checks_reading(const options& o, int in_fd, int out_fd, int err_fd, read_fn reader) {
   const bool plain = !o.each && !o.explain && !o.exit_code && o.format == answer_format::text;
   if (plain && (o.files.empty() || (o.files.size() == 1 && o.files[0] == "-")))
     return run_fds(in_fd, out_fd, err_fd, std::move(reader));
@@ -373,6 +373,10 @@ int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn read
   }
   if (status == 0 && failed && o.exit_code) return 1;
   return status;
+}
+
+int run_checks(const options& o, int in_fd, int out_fd, int err_fd) {
+  return run_checks_reading(o, in_fd, out_fd, err_fd, ::read);
 }
 
 int program_main(int argc, const char* const* argv, int in_fd, int out_fd, int err_fd) {

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "ordval/ordval.h"
-#include "ordval/run.h"  // read_fn, the read seam
 
 namespace ordval {
 
@@ -45,16 +44,15 @@ std::string unknown_argument_line(std::string_view argument);
 inline constexpr std::string_view stdin_name = "<stdin>";
 
 // The checks the options ask for, over every input of o.files (standard input when there is
-// none), writing to out_fd and err_fd; standard input is in_fd, read through `reader`, and so
-// are the files. Returns the exit status: 2 when any input took the fatal path (it ended before
-// an end line, could not be read, memory ran out) or standard output failed, which ends the
-// run; otherwise, with exit_code, 1 when any report holds a failed line; otherwise 0. explain:
-// after each report, one "NAME:LINE:COLUMN: error: REASON" line per failed line and a
-// "NAME:LINE:COLUMN: note: ..." line per line that declares nothing, in line order, on err_fd,
-// and on the fatal path what the caller can do. each: one report per signature (each ended by its
-// end line), blank lines between them skipped, until the end of the input. format json: one
-// JSON object a line in place of each report.
-int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn reader = ::read);
+// none), writing to out_fd and err_fd; standard input is in_fd. Returns the exit status: 2 when
+// any input took the fatal path (it ended before an end line, could not be read, memory ran out) or
+// standard output failed, which ends the run; otherwise, with exit_code, 1 when any report holds a
+// failed line; otherwise 0. explain: after each report, one "NAME:LINE:COLUMN: error: REASON" line
+// per failed line and a "NAME:LINE:COLUMN: note: ..." line per line that declares nothing, in line
+// order, on err_fd, and on the fatal path what the caller can do. each: one report per signature
+// (each ended by its end line), blank lines between them skipped, until the end of the input.
+// format json: one JSON object a line in place of each report.
+int run_checks(const options& o, int in_fd, int out_fd, int err_fd);
 
 // The program: parses the arguments and acts on them. Returns the exit status.
 int program_main(int argc, const char* const* argv, int in_fd, int out_fd, int err_fd);

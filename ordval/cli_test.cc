@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ordval/cli_testing.h"
 #include "ordval/diagnose.h"
 #include "ordval/ordval.h"
 #include "ordval/version.h"
@@ -109,19 +110,19 @@ TEST(Program, EachStopsAtTheEndOfInputBetweenSignatures) {
 // the program reads again.
 TEST(Program, EachWritesAReportBeforeReadingAgain) {
   // One signature per read, as a caller would write them.
-  test_support::expect_answer_before_next_read<options>(run_checks, "[]\n[]\n", 3, "{ {} {} }\n",
-                                                        "{ {} {} }\n");
+  test_support::expect_answer_before_next_read<options>(run_checks_reading, "[]\n[]\n", 3,
+                                                        "{ {} {} }\n", "{ {} {} }\n");
 }
 
 TEST(Program, ReadFailureIsFatalAndExplained) {
   test_support::expect_read_failure_fatal<options>(
-      run_checks, "Fatal error: exception Sys_error(\"Is a directory\")\n<stdin>: error: " +
-                      read_failure_reason("Is a directory") + "\n");
+      run_checks_reading, "Fatal error: exception Sys_error(\"Is a directory\")\n<stdin>: error: " +
+                              read_failure_reason("Is a directory") + "\n");
 }
 
 TEST(Program, FileReadFailureIsNamedAndTheNextFileChecked) {
-  test_support::expect_file_read_failure_named<options>(run_checks, "ordval", "[a > b]\n[]\n",
-                                                        "{ {} { { a {} { b} }} }\n");
+  test_support::expect_file_read_failure_named<options>(
+      run_checks_reading, "ordval", "[a > b]\n[]\n", "{ {} { { a {} { b} }} }\n");
 }
 
 }  // namespace

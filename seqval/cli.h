@@ -5,14 +5,11 @@
 // --version print and read nothing.
 #pragma once
 
-#include <unistd.h>  // ::read, the default reader
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "seqval/lexer_clause.h"  // read_fn
 #include "seqval/seqval.h"
 
 namespace seqval {
@@ -47,15 +44,14 @@ std::string unknown_argument_line(std::string_view argument);
 inline constexpr std::string_view stdin_name = "<stdin>";
 
 // The checks the options ask for, over every input of o.files (standard input when there is
-// none), writing to out_fd and err_fd; standard input is in_fd, read through `reader`, and so
-// are the files. Returns the exit status: 2 when any input took the fatal path (it could not be
-// read, memory ran out) or standard output failed, which ends the run; otherwise, with
-// exit_code, 1 when any clause was rejected; otherwise 0. explain: after each answer, one
-// "NAME:LINE:COLUMN: error: REASON" line per failed clause on err_fd. each: every clause up to
-// the end of the input, blank lines between them skipped. Under each, and with more than one
-// input, every answer ends in a line feed. format json: one JSON object a line in place of
-// each answer.
-int run_checks(const options& o, int in_fd, int out_fd, int err_fd, read_fn reader = ::read);
+// none), writing to out_fd and err_fd; standard input is in_fd. Returns the exit status: 2 when
+// any input took the fatal path (it could not be read, memory ran out) or standard output failed,
+// which ends the run; otherwise, with exit_code, 1 when any clause was rejected; otherwise 0.
+// explain: after each answer, one "NAME:LINE:COLUMN: error: REASON" line per failed clause on
+// err_fd. each: every clause up to the end of the input, blank lines between them skipped. Under
+// each, and with more than one input, every answer ends in a line feed. format json: one JSON
+// object a line in place of each answer.
+int run_checks(const options& o, int in_fd, int out_fd, int err_fd);
 
 // The program: parses the arguments and acts on them. Returns the exit status.
 int program_main(int argc, const char* const* argv, int in_fd, int out_fd, int err_fd);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "seqval/cli_testing.h"
 #include "seqval/diagnose.h"
 #include "seqval/seqval.h"
 #include "seqval/version.h"
@@ -142,7 +143,7 @@ TEST(Program, EachExplainPlacesHoldAcrossReadsAndLongLines) {
     options o;
     o.each = true;
     o.explain = true;
-    const int status = run_checks(
+    const int status = run_checks_reading(
         o, fileno(in), fileno(out), fileno(err),
         [piece](int fd, void* buf, std::size_t n) { return ::read(fd, buf, std::min(n, piece)); });
     EXPECT_EQ(status, 0);
@@ -195,7 +196,7 @@ TEST(Program, ExplainLeavesTheAnswerAsItIs) {
 // program reads again.
 TEST(Program, EachWritesAnAnswerBeforeReadingAgain) {
   // One clause per read, as a caller would write them.
-  test_support::expect_answer_before_next_read<options>(run_checks, "p\nq\n", 2, "=> p\n",
+  test_support::expect_answer_before_next_read<options>(run_checks_reading, "p\nq\n", 2, "=> p\n",
                                                         "=> q\n");
 }
 
@@ -211,16 +212,16 @@ TEST(Program, EachExplainWritesTheDiagnosticBeforeReadingTheRestOfTheLine) {
   std::string err_seen_at_second_read;
   options o;
   o.each = o.explain = true;
-  const int status = run_checks(o, in, ::open("/dev/null", O_WRONLY), err[1],
-                                [&](int, void* to, std::size_t n) -> ssize_t {
-                                  if (++reads == 2)
-                                    err_seen_at_second_read = test_support::drain(err[0]);
-                                  n = std::min<std::size_t>(n, 4096);
-                                  n = std::min(n, input.size() - at);
-                                  std::memcpy(to, input.data() + at, n);
-                                  at += n;
-                                  return static_cast<ssize_t>(n);
-                                });
+  const int status = run_checks_reading(o, in, ::open("/dev/null", O_WRONLY), err[1],
+                                        [&](int, void* to, std::size_t n) -> ssize_t {
+                                          if (++reads == 2)
+                                            err_seen_at_second_read = test_support::drain(err[0]);
+                                          n = std::min<std::size_t>(n, 4096);
+                                          n = std::min(n, input.size() - at);
+                                          std::memcpy(to, input.data() + at, n);
+                                          at += n;
+                                          return static_cast<ssize_t>(n);
+                                        });
   EXPECT_EQ(status, 0);
   EXPECT_EQ(err_seen_at_second_read,
             "<stdin>:1:1: error: control character 0x01 begins no token\n");
@@ -231,12 +232,12 @@ TEST(Program, EachExplainWritesTheDiagnosticBeforeReadingTheRestOfTheLine) {
 
 TEST(Program, ReadFailureIsFatalAndExplained) {
   test_support::expect_read_failure_fatal<options>(
-      run_checks, "Fatal error: exception Sys_error(\"Is a directory\")\n<stdin>: error: " +
-                      read_failure_reason("Is a directory") + "\n");
+      run_checks_reading, "Fatal error: exception Sys_error(\"Is a directory\")\n<stdin>: error: " +
+                              read_failure_reason("Is a directory") + "\n");
 }
 
 TEST(Program, FileReadFailureIsNamedAndTheNextFileChecked) {
-  test_support::expect_file_read_failure_named<options>(run_checks, "seqval", "p(X)\n",
+  test_support::expect_file_read_failure_named<options>(run_checks_reading, "seqval", "p(X)\n",
                                                         "=> p(x1)\n");
 }
 

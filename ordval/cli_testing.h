@@ -1,0 +1,13 @@
+// The read seam of the command line, through which tests stand in for the system's reads; the
+// program's own runs read through ::read.
+#pragma once
+
+#include "ordval/cli.h"
+#include "ordval/run.h"  // read_fn
+
+namespace ordval {
+
+// run_checks, every input read through `reader`.
+int run_checks_reading(const options& o, int in_fd, int out_fd, int err_fd, read_fn reader);
+
+}  // namespace ordval
