@@ -183,6 +183,9 @@ void append_hint(std::string& out, const rejection& r) {
     case slip::hterms_as_name:
       append_keyword_hint(out, r.hint_spelling, "Hterms");
       return;
+    case slip::trailing_comma:
+      out += "; a comma separates two items of a list, and none follows this one; remove the ','";
+      return;
     case slip::variable_as_name:
       out += "; ";
       append_shown(out, token_kind::VAR,

@@ -32,6 +32,7 @@ enum class slip : std::uint8_t {
   hterms_as_name,        // "HTerms(t,f)" and the like, read as an application, for Hterms
   variable_as_name,      // a variable spelling where a name of a predicate, function or symbol is
                          // needed
+  trailing_comma,        // a comma that ends its list: "p(a,)", "p, => q"
 };
 
 // A set of token kinds, one bit per kind (BAD excluded).

@@ -117,6 +117,22 @@ void term_parser<Diagnosed>::note(token_set expected) {
 }
 
 template <bool Diagnosed>
+bool term_parser<Diagnosed>::ends_list_after_comma(bool in_arguments) const {
+  if (in_arguments) return tok_.kind == K::R_PAR;
+  if (context_ == list_item) return tok_.kind == K::R_BRA;
+  if (context_ != atom_first) return false;
+  switch (list_context_) {
+    case list_before_arrow:
+      return tok_.kind == K::IMPL || tok_.kind == K::EOL;
+    case list_after_arrow:
+      return tok_.kind == K::IF || tok_.kind == K::EOL;
+    case list_in_braces:
+      return tok_.kind == K::R_BRA;
+  }
+  return false;
+}
+
+template <bool Diagnosed>
 bool term_parser<Diagnosed>::variable_before_stop() const {
   // Only a variable's spelling begins with x, y or z.
   if (record_->at_start) return false;
@@ -278,7 +294,13 @@ bool term_parser<Diagnosed>::term() {
             s, [] { return operand_start; },
             [&] {
               if constexpr (Diagnosed) {
-                if (outcome_ != clause_kind::syntax_error || open_.size() != base) return;
+                if (outcome_ != clause_kind::syntax_error) return;
+                // "p(a,)", "p, => q", "{ X, }": a comma that ends its list, where the token after
+                // it could have followed the item before it.
+                if (record_->previous_spelling == "," &&
+                    ends_list_after_comma(open_.size() != base))
+                  hint(slip::trailing_comma, marks_.previous_at);
+                if (open_.size() != base) return;
                 // "t > = {" in a constraint, for "t >>= {".
                 // The term before ">>=" is an atom, or the second term of an equation.
                 if (tok_.kind == K::OP_EQ && s.chain_op == '>' && !s.prefixed &&

@@ -255,6 +255,9 @@ class term_parser {
   void hint_after_term();
   // Whether the token before the stop just recorded is a variable.
   bool variable_before_stop() const;
+  // Whether the current token, right after a comma, is one that may end the list the comma is in:
+  // the arguments of an application when `in_arguments`, else the list the context says.
+  bool ends_list_after_comma(bool in_arguments) const;
   // Shows the rejection at its likely mistake, unless a context check failed, which tells more.
   void show_hint();
   // Keeps the part a message shows of the current token, which is longer than that.

@@ -64,8 +64,9 @@ class clause_maker {
         return text.erase(at, static_cast<std::size_t>(1 + pick_index(3)));
       case 2:
         // Besides, some mistakes that people make, for the hints on them.
-        return text.insert(at, pick({")", "(", ",", "+", "&", "=", "IF", "#", "\n", " x ", "{",
-                                     ">=", " -> ", " iF ", " anD ", "HTerms", "X"}));
+        return text.insert(
+            at, pick({")", "(",  ",",    "+",    "&",     "=",      "IF", "#",  "\n",   " x ",
+                      "{", ">=", " -> ", " iF ", " anD ", "HTerms", "X",  ",)", ", =>", ", }"}));
       default:
         return text + pick({"", "\n", ")", " #", "\nnext"});
     }
@@ -274,6 +275,8 @@ TEST(RecordedDiagnosis, AgreesWithProbingOnEveryPrefix) {
       // Mistakes with hints, which every prefix past the mistake shows.
       "p(X) => q(X) IF q(X) >= { r(X) }",
       "p IF hTerms(x,f) <>> Hterms(y,f) anD a == b",
+      "p(f(a, b,), c) => q IF x >> { y, }",
+      "p, q, => r,",
       // Spellings longer than a message shows, before and at the stop.
       "p(name_longer_than_a_message_shows_it_by_some_bytes + X_longer_than_a_message_shows_it"
       "_by_some_bytes & c) IF Hterms(a,symbol_longer_than_a_message_shows_it_by_some) <>> "

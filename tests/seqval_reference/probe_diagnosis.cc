@@ -416,6 +416,10 @@ std::string hint_problem(std::string_view input, const clause_result& got,
       if (input[i] == '(') ++depth;
       if (input[i] == ')' && --depth == 0) closing = i;
     }
+  } else if (hint.starts_with("a comma separates two items")) {
+    blamed = ",";
+    to = at + 1;
+    with = " ";
   } else if (hint.find(" is read as a variable") != std::string::npos) {
     blamed = quoted();
     to = at + 1;
