@@ -448,9 +448,13 @@ bool term_parser<Diagnosed>::term() {
             s, [] { return bit(K::OP_F_POS); },
             [&] {
               if constexpr (Diagnosed) {
-                // Without the parentheses the prefix application would go on at this token.
+                // Without the parentheses the prefix application would go on at this token: what
+                // may follow an operand where it stands, in a term, the arguments of an
+                // application or another parenthesis.
+                const bool in_group = s.role == group_first || s.role == group_chain;
                 const token_set goes_on =
                     operand_end | (open_.size() == base ? follow(context_, false)
+                                   : in_group           ? bit(K::R_PAR)
                                                         : bit(K::COMMA) | bit(K::R_PAR));
                 if (goes_on & bit(tok_.kind)) hint(slip::group_around_prefix, marks_.closed_at);
               }
