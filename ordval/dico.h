@@ -54,14 +54,6 @@ struct Dico {
   gain_room gain_names, lower_names;
   std::vector<name_id> fresh_names;
 
-  // A fact of a line held back rather than applied: from the first that puts operators below
-  // themselves on, when the line then fails whatever follows, and every fact of a short line
-  // with equivalences, which is worked out on sets before it is applied (settle_held_facts).
-  struct held_fact {
-    name_id lower = 0, upper = 0;
-    bool equivalence = false;
-  };
-
   // Gives back the lists that nothing holds any more, once they outweigh the lists in use, so
   // that memory follows the table and not the work done on it. Only between two facts: it
   // moves every list.

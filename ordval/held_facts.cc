@@ -1,8 +1,12 @@
 #include "ordval/held_facts.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
+#include <optional>
+#include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -10,62 +14,6 @@
 
 namespace ordval {
 namespace {
-
-// A line whose only held fact is its last: what applying it would change follows from the
-// table and the index as they stand, without any set of the fact's own.
-
-// add_prec_lt(x, y) for a fact that closes the first cycle. The operators it puts below
-// themselves are those it rebinds that take themselves in the gain: x, x's equivalents and the
-// operators below x.
-void settle_held_lt(Dico& dico, name_id x, name_id y) {
-  const prec_entry ex = dico.main_dict.entry(x), ey = dico.main_dict.entry(y);
-  name_set in_class;
-  for (list_cursor c(dico.lists, ex.class_members); !c.done();) in_class.insert(c.take());
-  auto mark = [&](name_id k) {
-    if (k == x || in_class.contains(k) || dico.above.below(k, x)) dico.above.add(k, k);
-  };
-  std::vector<name_id> targets;
-  dico.above.append_above(y, targets);
-  for (list_cursor c(dico.lists, ey.class_members); !c.done();) targets.push_back(c.take());
-  std::erase(targets, y);
-
-  const name_list placeholder = dico.lists.cons(x, 0);
-  dico.main_dict.remove(y);
-  dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
-    mark(k);
-    return prec_entry{e.class_members, placeholder};
-  });
-  mark(y);
-  dico.main_dict.add(y, {ey.class_members, placeholder});
-}
-
-// add_prec_eq(x, y) for a fact that closes the first cycle. The members of the merged class take
-// the joint lower list, and the operators above x or y take the class and that list, so the
-// operators put below themselves are those rebound that lie below x or y.
-void settle_held_eq(Dico& dico, name_id x, name_id y) {
-  const prec_entry ex = dico.main_dict.entry(x), ey = dico.main_dict.entry(y);
-  auto mark = [&](name_id k) {
-    if (dico.above.below(k, x) || dico.above.below(k, y)) dico.above.add(k, k);
-  };
-  std::vector<name_id> targets;
-  for (name_list l : {ex.class_members, ey.class_members})
-    for (list_cursor c(dico.lists, l); !c.done();) targets.push_back(c.take());
-  dico.above.append_above(x, targets);
-  dico.above.append_above(y, targets);
-  std::erase_if(targets, [&](name_id k) { return k == x || k == y; });
-
-  const name_list placeholder = dico.lists.cons(x, 0);
-  dico.main_dict.remove(x);
-  dico.main_dict.remove(y);
-  dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
-    mark(k);
-    return prec_entry{e.class_members, placeholder};
-  });
-  for (name_id k : {x, y}) {
-    mark(k);
-    dico.main_dict.add(k, {placeholder, placeholder});
-  }
-}
 
 // Names collected once each, in the order first met.
 struct name_collector {
@@ -78,53 +26,167 @@ struct name_collector {
   }
 };
 
-// What applying the facts does to the table's bindings, in order, to be done once the facts are
-// worked out: the sets are read from the table as it was before them.
-class table_moves {
+// Where the bindings that applying the facts moves would end, followed for a few names of one
+// bucket: a move takes a name to the front of its bucket, which a stamp larger than any before
+// tells, and growth re-orders the buckets. The table itself is left as it is, since the sets are
+// read from it as it was before the facts.
+class move_tracker {
  public:
-  void remove(name_id n) { steps_.push_back({step::remove, n, 0}); }
-  void add(name_id n) { steps_.push_back({step::add, n, 0}); }
-  // One visit of the table rebinding `names`; names without a binding are skipped.
-  void rebind(std::vector<name_id> names) {
-    steps_.push_back({step::rebind, 0, rebinds_.size()});
-    rebinds_.push_back(std::move(names));
+  move_tracker(const Dico& dico, const std::vector<name_id>& followed)
+      : dico_(dico), buckets_(dico.main_dict.bucket_count()), size_(dico.main_dict.size()) {
+    for (name_id n : followed) touch(n).followed = true;
   }
 
-  // Calls f(name) for every name the moves bind.
-  template <class F>
-  void for_each_name(F&& f) const {
-    for (const step& s : steps_)
-      if (s.kind == step::add) f(s.name);
-    for (const std::vector<name_id>& names : rebinds_)
-      for (name_id n : names) f(n);
+  void remove(name_id n) {
+    state& s = touch(n);
+    if (!s.bound) return;
+    s.bound = false;
+    --size_;
+  }
+  void add(name_id n) {
+    state& s = touch(n);
+    s.bound = true;
+    s.stamp = ++counter_;
+    if (++size_ > 2 * buckets_ && buckets_ < op_table::max_buckets) grow();
+  }
+  // One visit of the table rebinding the bound names of `names`: within a bucket they are taken
+  // front to back, each put in front, so they end in the reverse of that order.
+  void rebind(std::span<const name_id> names) {
+    ++visit_;
+    moved_.clear();
+    for (name_id n : names) {
+      const auto it = states_.find(n);
+      if (it == states_.end() || !it->second.followed) continue;
+      state& s = it->second;
+      if (!s.bound || s.visit == visit_) continue;
+      s.visit = visit_;
+      moved_.push_back(&s);
+    }
+    std::sort(moved_.begin(), moved_.end(),
+              [](const state* a, const state* b) { return a->stamp > b->stamp; });
+    for (state* s : moved_) s->stamp = ++counter_;
   }
 
-  // Makes the moves, each binding taking entry_of(name).
-  template <class F>
-  void make(op_table& table, F&& entry_of) const {
+  bool full() const { return false; }
+
+  // Of the followed names, the one in front of their bucket once the moves are made.
+  name_id front() const {
+    const state* first = nullptr;
+    for (const auto& [n, s] : states_)
+      if (s.followed && (first == nullptr || s.stamp > first->stamp)) first = &s;
+    return first->name;
+  }
+
+ private:
+  struct state {
+    name_id name;
+    bool bound;
+    std::uint64_t stamp;
+    std::uint64_t visit = 0;
+    bool followed = false;
+  };
+  // Names that are not followed are only told bound or not, for the size of the table.
+  state& touch(name_id n) {
+    const auto [it, added] = states_.try_emplace(n);
+    if (added) {
+      const bool bound = dico_.main_dict.find(n) != nullptr;
+      it->second = {n, bound, bound ? dico_.main_dict.stamp(n) : 0};
+    }
+    return it->second;
+  }
+  // Growth takes the old buckets in order, each from back to front, and puts each binding in
+  // front of its new bucket.
+  void grow() {
+    moved_.clear();
+    for (auto& [n, s] : states_)
+      if (s.followed && s.bound) moved_.push_back(&s);
+    std::sort(moved_.begin(), moved_.end(), [&](const state* a, const state* b) {
+      const std::size_t ba = dico_.names.hash(a->name) % buckets_,
+                        bb = dico_.names.hash(b->name) % buckets_;
+      return ba != bb ? ba < bb : a->stamp < b->stamp;
+    });
+    for (state* s : moved_) s->stamp = ++counter_;
+    buckets_ = std::min(2 * buckets_ + 1, op_table::max_buckets);
+  }
+
+  const Dico& dico_;
+  std::size_t buckets_, size_;
+  // Past every stamp the table has given.
+  std::uint64_t counter_ = std::uint64_t{1} << 62;
+  std::uint64_t visit_ = 0;
+  std::unordered_map<name_id, state> states_;
+  std::vector<state*> moved_;
+};
+
+// The moves of the facts as they are worked out, kept up to a budget, so that where the bindings
+// end can be told afterwards for the few names that matter, without working the facts out again.
+class move_log {
+ public:
+  void remove(name_id n) { single(step::remove, n); }
+  void add(name_id n) { single(step::add, n); }
+  void rebind(const std::vector<name_id>& names) {
+    if (full_) return;
+    if (names_.size() + names.size() > budget) return overflow();
+    steps_.push_back({step::rebind, names_.size(), names_.size() + names.size()});
+    names_.insert(names_.end(), names.begin(), names.end());
+  }
+  // Whether some move was not kept.
+  bool full() const { return full_; }
+
+  // Makes the kept moves on `moves`, in order.
+  void replay(move_tracker& moves) const {
     for (const step& s : steps_) switch (s.kind) {
         case step::remove:
-          table.remove(s.name);
+          moves.remove(names_[s.begin]);
           break;
         case step::add:
-          table.add(s.name, entry_of(s.name));
+          moves.add(names_[s.begin]);
           break;
         case step::rebind:
-          table.rebind_each(rebinds_[s.names],
-                            [&](name_id k, const prec_entry&) { return entry_of(k); });
+          moves.rebind(std::span<const name_id>(names_).subspan(s.begin, s.end - s.begin));
           break;
       }
   }
 
  private:
+  // 16 MiB of names.
+  static constexpr std::size_t budget = std::size_t{1} << 22;
   struct step {
     enum { remove, add, rebind } kind;
-    name_id name;
-    std::size_t names;  // a rebind's: rebinds_[names]
+    std::size_t begin, end;  // in names_
   };
+  void single(decltype(step::remove) kind, name_id n) {
+    if (full_) return;
+    if (names_.size() + 1 > budget) return overflow();
+    steps_.push_back({kind, names_.size(), names_.size() + 1});
+    names_.push_back(n);
+  }
+  void overflow() {
+    full_ = true;
+    std::vector<step>().swap(steps_);
+    std::vector<name_id>().swap(names_);
+  }
+  bool full_ = false;
   std::vector<step> steps_;
-  std::vector<std::vector<name_id>> rebinds_;
+  std::vector<name_id> names_;
 };
+
+// The bucket count the table ends with once the facts are applied: only the names they bind
+// anew add bindings.
+std::size_t buckets_after(const Dico& dico, const std::vector<line_fact>& facts) {
+  std::size_t buckets = dico.main_dict.bucket_count(), size = dico.main_dict.size();
+  std::unordered_set<name_id> added;
+  auto bind = [&](name_id n) {
+    if (dico.main_dict.find(n) != nullptr || !added.insert(n).second) return;
+    if (++size > 2 * buckets && buckets < op_table::max_buckets)
+      buckets = std::min(2 * buckets + 1, op_table::max_buckets);
+  };
+  for (const line_fact& f : facts) {
+    if (f.equivalence) bind(f.lower);
+    bind(f.upper);
+  }
+  return buckets;
+}
 
 // Per name, the facts whose set holds it, the latest first: one flat table from names to their
 // latest link and one pool of links, so that a fact over n names costs n inserts and no
@@ -156,6 +218,14 @@ class facts_by_name {
   std::uint32_t next(std::uint32_t link) const { return links_[link].next; }
 
   bool contains(name_id n) const { return first(n) != no_fact; }
+  // Makes `fact`, later than every fact added so far, n's only link: the facts before it stay,
+  // but are no longer reached from n.
+  void replace(name_id n, std::uint32_t fact) {
+    const std::size_t i = find(n);
+    if (links_.size() >= no_fact) throw std::bad_alloc();
+    links_.push_back({fact, no_fact});
+    slots_[i].latest = static_cast<std::uint32_t>(links_.size() - 1);
+  }
   // Calls f(n) for every name with a fact.
   template <class F>
   void for_each_name(F&& f) const {
@@ -205,8 +275,9 @@ class set_relation {
   explicit set_relation(const Dico& dico) : dico_(dico) {}
 
   // Works out one fact, as add_prec_lt or add_prec_eq would apply it; the bindings they would
-  // move go to `moves`.
-  void apply(const Dico::held_fact& f, table_moves& moves) {
+  // move go to `moves`, when given.
+  template <class Moves>
+  void apply(const line_fact& f, Moves* moves) {
     f.equivalence ? equivalent(f.lower, f.upper, moves) : strictly_below(f.lower, f.upper, moves);
   }
 
@@ -223,14 +294,6 @@ class set_relation {
     return false;
   }
 
-  // Whether k's entry holds anything: other members in its class, or a lower set. Every fact
-  // kept has a non-empty gain.
-  bool has_entry(name_id k) {
-    if (targeted_by_.contains(k) || dico_.main_dict.entry(k).lower != 0) return true;
-    const class_node& c = nodes_[root(k)];
-    return c.keys.size() > 1 || (c.keys.front() & 1) != 0;
-  }
-
   // Calls f(k) for every operator some fact targeted: the only ones whose lower sets changed.
   template <class F>
   void for_each_targeted(F&& f) const {
@@ -240,41 +303,52 @@ class set_relation {
  private:
   // x lies below y: y, its equivalents and the operators above y take x, x's equivalents and
   // x's lower set. Nothing happens when x lies below y already.
-  void strictly_below(name_id x, name_id y, table_moves& moves) {
+  template <class Moves>
+  void strictly_below(name_id x, name_id y, Moves* moves) {
     if (below(x, y)) return;
     name_collector gain, targets;
     add_class(x, gain);
     add_lower(x, gain);
     add_class(y, targets);
     add_above(y, targets);
-    moves.remove(y);
-    moves.rebind(targets.names);
-    moves.add(y);
+    if (moves) {
+      moves->remove(y);
+      moves->rebind(targets.names);
+      moves->add(y);
+    }
     record(std::move(targets.names), std::move(gain.names));
   }
 
   // x and y are equivalent: the members of the merged class take the joint lower set, and the
   // operators above x or y outside the class take that set and the class. Nothing happens when
   // x and y are distinct members of one class already.
-  void equivalent(name_id x, name_id y, table_moves& moves) {
+  template <class Moves>
+  void equivalent(name_id x, name_id y, Moves* moves) {
     if (x != y && root(x) == root(y)) return;
     name_collector joint, members, above;
     add_lower(x, joint);
     add_lower(y, joint);
-    add_class(x, members);
-    add_class(y, members);
     add_above(x, above);
     add_above(y, above);
+    // A merge that gives nobody anything only joins the classes, unless the moves are followed.
+    if ((moves == nullptr || moves->full()) && joint.names.empty() && above.names.empty()) {
+      merge(x, y);
+      return;
+    }
+    add_class(x, members);
+    add_class(y, members);
     std::vector<name_id> outside, rebound = members.names;
     for (name_id k : above.names)
       if (!members.seen.contains(k)) outside.push_back(k);
     rebound.insert(rebound.end(), outside.begin(), outside.end());
-    moves.remove(x);
-    moves.remove(y);
-    moves.rebind(std::move(rebound));
-    for (name_id k : {x, y}) {
-      moves.remove(k);
-      moves.add(k);
+    if (moves) {
+      moves->remove(x);
+      moves->remove(y);
+      moves->rebind(rebound);
+      for (name_id k : {x, y}) {
+        moves->remove(k);
+        moves->add(k);
+      }
     }
     merge(x, y);
     name_collector gain = joint;
@@ -285,11 +359,9 @@ class set_relation {
 
   void record(std::vector<name_id> targets, std::vector<name_id> gain) {
     if (targets.empty() || gain.empty()) return;
-    if (facts_.size() >= facts_by_name::no_fact) throw std::bad_alloc();
-    const auto fact = static_cast<std::uint32_t>(facts_.size());
-    for (name_id k : targets) targeted_by_.add(k, fact);
-    for (name_id e : gain) gained_by_.add(e, fact);
-    facts_.push_back({std::move(targets), std::move(gain)});
+    const std::uint32_t fact = new_fact(std::move(targets), std::move(gain));
+    for (name_id k : facts_[fact].targets) targeted_by_.add(k, fact);
+    for (name_id e : facts_[fact].gain) gained_by_.add(e, fact);
   }
 
   // k and its equivalents, as the classes now are.
@@ -304,26 +376,56 @@ class set_relation {
     }
   }
 
-  // k's lower set.
-  void add_lower(name_id k, name_collector& out) const {
-    for (list_cursor c(dico_.lists, dico_.main_dict.entry(k).lower); !c.done();) out.add(c.take());
+  // k's lower set. A name that many facts target, with gains that overlap, would be read again
+  // and again, each time through every gain: once the reading is long next to the set it gives,
+  // the set becomes one fact of its own, k's only one, and the next reading starts from it.
+  void add_lower(name_id k, name_collector& out) {
+    name_collector mine;
+    std::size_t read = 0;
+    for (list_cursor c(dico_.lists, dico_.main_dict.entry(k).lower); !c.done(); ++read)
+      mine.add(c.take());
     for (std::uint32_t l = targeted_by_.first(k); l != facts_by_name::no_fact;
-         l = targeted_by_.next(l))
-      for (name_id e : facts_[targeted_by_.fact(l)].gain) {
-        out.add(e);
-      }
+         l = targeted_by_.next(l)) {
+      const std::vector<name_id>& gain = facts_[targeted_by_.fact(l)].gain;
+      read += gain.size();
+      for (name_id e : gain) mine.add(e);
+    }
+    for (name_id e : mine.names) out.add(e);
+    if (read <= 2 * mine.names.size() + folding_slack) return;
+    const std::uint32_t fact = new_fact({k}, std::move(mine.names));
+    targeted_by_.replace(k, fact);
+    for (name_id e : facts_[fact].gain) gained_by_.add(e, fact);
   }
 
-  // The operators whose lower sets hold e.
+  // The operators whose lower sets hold e, read as add_lower reads a lower set, and made one
+  // fact of their own in the same way.
   void add_above(name_id e, name_collector& out) {
+    name_collector mine;
     scratch_.clear();
     dico_.above.append_above(e, scratch_);
-    for (name_id k : scratch_) out.add(k);
-    for (std::uint32_t l = gained_by_.first(e); l != facts_by_name::no_fact; l = gained_by_.next(l))
-      for (name_id k : facts_[gained_by_.fact(l)].targets) {
-        out.add(k);
-      }
+    std::size_t read = scratch_.size();
+    for (name_id k : scratch_) mine.add(k);
+    for (std::uint32_t l = gained_by_.first(e); l != facts_by_name::no_fact;
+         l = gained_by_.next(l)) {
+      const std::vector<name_id>& targets = facts_[gained_by_.fact(l)].targets;
+      read += targets.size();
+      for (name_id k : targets) mine.add(k);
+    }
+    for (name_id k : mine.names) out.add(k);
+    if (read <= 2 * mine.names.size() + folding_slack) return;
+    const std::uint32_t fact = new_fact(std::move(mine.names), {e});
+    gained_by_.replace(e, fact);
+    for (name_id k : facts_[fact].targets) targeted_by_.add(k, fact);
   }
+
+  std::uint32_t new_fact(std::vector<name_id> targets, std::vector<name_id> gain) {
+    if (facts_.size() >= facts_by_name::no_fact) throw std::bad_alloc();
+    facts_.push_back({std::move(targets), std::move(gain)});
+    return static_cast<std::uint32_t>(facts_.size() - 1);
+  }
+
+  // How much longer than the set it gives a reading may be before the set is made a fact.
+  static constexpr std::size_t folding_slack = 16;
 
   // The union-find node of k's class: a class the table had is keyed by its class list, an
   // operator in no class by its name.
@@ -366,49 +468,52 @@ class set_relation {
 
 }  // namespace
 
-bool closes_first_cycle(const Dico& dico, name_id x, name_id y, bool equivalence) {
-  if (!dico.above.self_below().empty()) return false;
-  // The table passed the checks before the line, so no operator lies below itself until one of
-  // the line's facts puts it there: then the strict fact that x lies below y closes a cycle
-  // exactly when y is x, equivalent to x or below x, and the equivalence exactly when one of
-  // the two lies below the other.
-  if (equivalence) return dico.above.below(x, y) || dico.above.below(y, x);
-  // The members of a class share one class list, so y is equivalent to x when they hold the same.
-  const name_list cls = dico.main_dict.entry(x).class_members;
-  return x == y || dico.above.below(y, x) ||
-         (cls != 0 && dico.main_dict.entry(y).class_members == cls);
-}
-
-bool settle_held_facts(Dico& dico, std::vector<Dico::held_fact> facts, bool only_if_cycle) {
-  if (facts.empty()) return false;
+std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line_fact>& facts) {
+  if (facts.empty()) return std::nullopt;
+  // One fact closes a cycle exactly when it relates two operators that the table already
+  // orders the other way (or, strict, x to itself or to an equivalent): no sets are needed to
+  // tell that most such lines pass.
   if (facts.size() == 1) {
-    const Dico::held_fact& f = facts.front();
-    if (only_if_cycle && !closes_first_cycle(dico, f.lower, f.upper, f.equivalence)) return false;
-    f.equivalence ? settle_held_eq(dico, f.lower, f.upper) : settle_held_lt(dico, f.lower, f.upper);
-    return true;
+    const line_fact& f = facts.front();
+    const name_list cls = dico.main_dict.entry(f.lower).class_members;
+    const bool closes =
+        f.equivalence ? dico.above.below(f.lower, f.upper) || dico.above.below(f.upper, f.lower)
+                      : f.lower == f.upper || dico.above.below(f.upper, f.lower) ||
+                            (cls != 0 && dico.main_dict.entry(f.upper).class_members == cls);
+    if (!closes) return std::nullopt;
   }
-  set_relation relation(dico);
-  table_moves moves;
-  for (const Dico::held_fact& f : facts) relation.apply(f, moves);
   std::vector<name_id> self_below;
-  relation.for_each_targeted([&](name_id k) {
-    if (relation.below(k, k)) self_below.push_back(k);
-  });
-  // Nothing is changed yet: a line that puts nobody below itself is left to be applied.
-  if (only_if_cycle && self_below.empty()) return false;
-
-  // Every change of an entry rebinds it, so a binding's last move gives it its final entry. The
-  // sets are read from the table as it was, so the entries are decided before any move.
-  name_set empty_entries;
-  moves.for_each_name([&](name_id k) {
-    if (!relation.has_entry(k)) empty_entries.insert(k);
-  });
-  const name_list placeholder = dico.lists.cons(facts.front().lower, 0);
-  moves.make(dico.main_dict, [&](name_id k) {
-    return empty_entries.contains(k) ? prec_entry{} : prec_entry{0, placeholder};
-  });
-  for (name_id k : self_below) dico.above.add(k, k);
-  return true;
+  move_log log;
+  {
+    set_relation relation(dico);
+    for (const line_fact& f : facts) relation.apply(f, &log);
+    relation.for_each_targeted([&](name_id k) {
+      if (relation.below(k, k)) self_below.push_back(k);
+    });
+  }
+  if (self_below.empty()) return std::nullopt;
+  // The first bucket holding one of them; when it holds several, the one the facts moved last
+  // is in front: the kept moves tell which, or, past their budget, the facts worked out again.
+  const std::size_t buckets = buckets_after(dico, facts);
+  std::size_t first_bucket = SIZE_MAX;
+  std::vector<name_id> tied;
+  for (name_id k : self_below) {
+    const std::size_t b = dico.names.hash(k) % buckets;
+    if (b < first_bucket) {
+      first_bucket = b;
+      tied.clear();
+    }
+    if (b == first_bucket) tied.push_back(k);
+  }
+  if (tied.size() == 1) return tied.front();
+  move_tracker moves(dico, tied);
+  if (!log.full()) {
+    log.replay(moves);
+  } else {
+    set_relation relation(dico);
+    for (const line_fact& f : facts) relation.apply(f, &moves);
+  }
+  return moves.front();
 }
 
 }  // namespace ordval

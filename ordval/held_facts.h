@@ -1,33 +1,30 @@
-// Facts of a line held back rather than applied: the rest of a line once one of its facts has
-// put operators below themselves, and the whole of a short line with equivalences, to learn
-// whether it does. Lower lists only grow while a line is applied, so a line with a cycle fails
-// whatever follows, and its rollback throws away every list its facts would build. What the
-// checks after the line read is only where bindings moved, which operators lie below
-// themselves and whether "=" has an entry, so these facts are worked out on sets of names and
-// never built into lists.
+// The facts of a line with equivalences, worked out on sets of names before any is applied, to
+// learn whether the line puts an operator below itself. Lower lists only grow while a line is
+// applied, so such a line fails, and its rollback would throw away every list its facts built.
+// What the checks after it read is only which operators lie below themselves and where their
+// bindings end, so the sets never become lists and the table is not touched.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "ordval/dico.h"
 
 namespace ordval {
 
-// Whether the fact that x lies below y (or, with `equivalence`, is equivalent to it) would be
-// the first of the line to put an operator below itself. The table must have passed the checks
-// before the line.
-bool closes_first_cycle(const Dico& dico, name_id x, name_id y, bool equivalence);
+// One fact of a line: `lower` lies strictly below `upper`, or, with `equivalence`, the two are
+// equivalent.
+struct line_fact {
+  name_id lower = 0, upper = 0;
+  bool equivalence = false;
+};
 
-// For a line whose held facts are `facts`, in order (from the first cycle-closing one on, or,
-// with `only_if_cycle`, all of them):
-// moves the bindings exactly as applying those facts would (the same removals, visits and adds,
-// so the same growth and bucket order), and records in the above-index the operators they
-// would put below themselves, so that the checks after the line give what they would give
-// after applying them. The moved bindings hold placeholder entries, empty exactly where the
-// applied facts would leave an empty entry; the line fails, and its rollback puts them back.
-// Costs the names the facts' targets and gains hold, not the lists that applying them builds:
-// a cycle closed through a chain of n costs O(n), where the lists would take Θ(n²) pairs.
-// With `only_if_cycle`, facts that put nobody below themselves change nothing and give false.
-bool settle_held_facts(Dico& dico, std::vector<Dico::held_fact> facts, bool only_if_cycle = false);
+// For a line whose facts are `facts`, in order, on a table that passed the checks before it:
+// the operator that the checks after applying them would name on a cycle, the first below
+// itself in the order the table would then have; nothing when no operator would lie below
+// itself. Changes nothing. Costs the names the facts' targets and gains hold, and the bindings
+// they would move, not the lists that applying them builds: a cycle closed through a chain of n
+// costs O(n), where the lists would take Θ(n²) pairs.
+std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line_fact>& facts);
 
 }  // namespace ordval

@@ -41,34 +41,19 @@ void bind_new_names(Dico& dico, const std::vector<line_fact>& facts) {
   }
 }
 
-// Up to this many facts, a line with equivalences is worked out on sets before it is applied:
-// the sets of a long line can read those of its earlier facts again and again.
-constexpr std::size_t short_line = 64;
-
 void apply_fact(Dico& dico, const line_fact& f) {
   f.equivalence ? add_prec_eq(dico, f.lower, f.upper) : add_prec_lt(dico, f.lower, f.upper);
   dico.reclaim_lists();
 }
 
-// A line with equivalences. A short one is worked out on sets first: when it puts an operator
-// below itself, nothing of it is applied, and otherwise it is applied. A long one is applied up
-// to its first fact that puts an operator below itself, and the rest is worked out on sets.
+// A line with equivalences is worked out on sets first: when it puts an operator below itself,
+// nothing of it is applied, and otherwise all of it is.
 table_problem settle_with_equivalences(Dico& dico, const std::vector<line_fact>& facts) {
-  std::vector<Dico::held_fact> held;
-  if (facts.size() <= short_line) {
-    for (const line_fact& f : facts) held.push_back({f.lower, f.upper, f.equivalence});
-    if (settle_held_facts(dico, std::move(held), true)) return check_table(dico);
-    for (const line_fact& f : facts) apply_fact(dico, f);
-    return check_table(dico);
+  if (const std::optional<name_id> first = first_held_cycle(dico, facts)) {
+    bind_new_names(dico, facts);
+    return {line_kind::cycle, *first};
   }
-  for (const line_fact& f : facts) {
-    if (!held.empty() || closes_first_cycle(dico, f.lower, f.upper, f.equivalence)) {
-      held.push_back({f.lower, f.upper, f.equivalence});
-      continue;
-    }
-    apply_fact(dico, f);
-  }
-  settle_held_facts(dico, std::move(held));
+  for (const line_fact& f : facts) apply_fact(dico, f);
   return check_table(dico);
 }
 

@@ -7,17 +7,11 @@
 #include <vector>
 
 #include "ordval/dico.h"
+#include "ordval/held_facts.h"  // line_fact
 #include "ordval/lexer_prec.h"  // relation_symbol
 #include "ordval/line_error.h"  // table_problem
 
 namespace ordval {
-
-// One fact of a line: `lower` lies strictly below `upper`, or, with `equivalence`, the two are
-// equivalent.
-struct line_fact {
-  name_id lower = 0, upper = 0;
-  bool equivalence = false;
-};
 
 // One relation of a line as the parser gives it: every name of `left` against every name of
 // `right`, the left side outer.

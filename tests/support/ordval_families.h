@@ -161,6 +161,27 @@ inline const std::vector<family>& all() {
          return t + "[]\n";
        },
        150, 12},
+      // A class above a group, then lines of more than 64 facts that make 65 new names
+      // equivalent to the class and close a cycle with their last fact.
+      {"class_long_eq_cycles",
+       [](int n) {
+         std::string t = "[a =" + names("g", n) + "]\n[a >" + names("h", n) + "]\n";
+         for (int i = 0; i < n; ++i) t += "[" + names("k", 65).substr(1) + " = a > k0]\n";
+         return t + "[]\n";
+       },
+       150, 6},
+      // Lines that give a name a group below it, make a group equivalent to it, each merge
+      // reading the lower set again, and fail at the end; the group grows with n.
+      {"eq_rereads_lower",
+       [](int n) {
+         std::string t;
+         for (int i = 0; i < n; ++i)
+           t += "[" + names("b", 40).substr(1) + " < a" + num(i) + " =" + names("c", 40) +
+                " < b0]\n[" + names("b", 40).substr(1) + " < a" + num(i) + " =" + names("c", 40) +
+                "]\n";
+         return t + "[]\n";
+       },
+       100, 6},
       // Two chains with rungs, then lines closing a cycle across them after a fact that reaches
       // down one chain.
       {"ladder_cycles",
