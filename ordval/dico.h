@@ -17,6 +17,13 @@
 
 namespace ordval {
 
+// One fact of a line: `lower` lies strictly below `upper`, or, with `equivalence`, the two are
+// equivalent.
+struct line_fact {
+  name_id lower = 0, upper = 0;
+  bool equivalence = false;
+};
+
 // How many names and list nodes a run may hold at most; a run that needs more ends as out of
 // memory. The defaults are the most the 32-bit ids can tell apart.
 struct dico_limits {
@@ -53,6 +60,8 @@ struct Dico {
   };
   gain_room gain_names, lower_names;
   std::vector<name_id> fresh_names;
+  // The facts of the line being settled.
+  std::vector<line_fact> line_facts;
 
   // Gives back the lists that nothing holds any more, once they outweigh the lists in use, so
   // that memory follows the table and not the work done on it. Only between two facts: it

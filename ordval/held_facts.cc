@@ -122,11 +122,13 @@ class move_tracker {
 // end can be told afterwards for the few names that matter, without working the facts out again.
 class move_log {
  public:
+  explicit move_log(std::size_t budget) : budget_(budget) {}
+
   void remove(name_id n) { single(step::remove, n); }
   void add(name_id n) { single(step::add, n); }
   void rebind(const std::vector<name_id>& names) {
     if (full_) return;
-    if (names_.size() + names.size() > budget) return overflow();
+    if (names_.size() + names.size() > budget_) return overflow();
     steps_.push_back({step::rebind, names_.size(), names_.size() + names.size()});
     names_.insert(names_.end(), names.begin(), names.end());
   }
@@ -149,15 +151,14 @@ class move_log {
   }
 
  private:
-  // 16 MiB of names.
-  static constexpr std::size_t budget = std::size_t{1} << 22;
+  std::size_t budget_;  // names
   struct step {
     enum { remove, add, rebind } kind;
     std::size_t begin, end;  // in names_
   };
   void single(decltype(step::remove) kind, name_id n) {
     if (full_) return;
-    if (names_.size() + 1 > budget) return overflow();
+    if (names_.size() + 1 > budget_) return overflow();
     steps_.push_back({kind, names_.size(), names_.size() + 1});
     names_.push_back(n);
   }
@@ -468,7 +469,8 @@ class set_relation {
 
 }  // namespace
 
-std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line_fact>& facts) {
+std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line_fact>& facts,
+                                        std::size_t move_budget) {
   if (facts.empty()) return std::nullopt;
   // One fact closes a cycle exactly when it relates two operators that the table already
   // orders the other way (or, strict, x to itself or to an equivalent): no sets are needed to
@@ -483,7 +485,7 @@ std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line
     if (!closes) return std::nullopt;
   }
   std::vector<name_id> self_below;
-  move_log log;
+  move_log log(move_budget);
   {
     set_relation relation(dico);
     for (const line_fact& f : facts) relation.apply(f, &log);

@@ -5,6 +5,7 @@
 // bindings end, so the sets never become lists and the table is not touched.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -12,12 +13,9 @@
 
 namespace ordval {
 
-// One fact of a line: `lower` lies strictly below `upper`, or, with `equivalence`, the two are
-// equivalent.
-struct line_fact {
-  name_id lower = 0, upper = 0;
-  bool equivalence = false;
-};
+// How many moved bindings first_held_cycle keeps to tell which of several operators of one
+// bucket ends in front (16 MiB); past it, the facts are worked out a second time.
+inline constexpr std::size_t held_moves_budget = std::size_t{1} << 22;
 
 // For a line whose facts are `facts`, in order, on a table that passed the checks before it:
 // the operator that the checks after applying them would name on a cycle, the first below
@@ -25,6 +23,7 @@ struct line_fact {
 // itself. Changes nothing. Costs the names the facts' targets and gains hold, and the bindings
 // they would move, not the lists that applying them builds: a cycle closed through a chain of n
 // costs O(n), where the lists would take Θ(n²) pairs.
-std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line_fact>& facts);
+std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line_fact>& facts,
+                                        std::size_t move_budget = held_moves_budget);
 
 }  // namespace ordval

@@ -41,6 +41,9 @@ void bind_new_names(Dico& dico, const std::vector<line_fact>& facts) {
   }
 }
 
+// Room for this many facts stays with the Dico from one line to the next (6 MiB).
+constexpr std::size_t keep_facts = std::size_t{1} << 19;
+
 void apply_fact(Dico& dico, const line_fact& f) {
   f.equivalence ? add_prec_eq(dico, f.lower, f.upper) : add_prec_lt(dico, f.lower, f.upper);
   dico.reclaim_lists();
@@ -673,14 +676,23 @@ table_problem settle_line(Dico& dico, std::span<const line_relation> relations) 
     for (const line_relation& r : relations) traiter_prec(dico, r.left, r.right, r.relation);
     return check_table(dico);
   }
-  std::vector<line_fact> facts;
+  // The facts go to room the Dico keeps, made once at their number: a wide relation has the
+  // product of its groups, and fresh memory for each line would cost more than writing them.
+  std::vector<line_fact>& facts = dico.line_facts;
+  std::size_t count = 0;
+  for (const line_relation& r : relations) count += r.left.size() * r.right.size();
+  facts.clear();
+  facts.reserve(count);
   for (const line_relation& r : relations) {
     const bool equivalence = r.relation == relation_symbol::equivalent;
     const bool swap = r.relation == relation_symbol::above;
     for (name_id a : r.left)
       for (name_id b : r.right) facts.push_back({swap ? b : a, swap ? a : b, equivalence});
   }
-  return settle_facts(dico, facts);
+  const table_problem problem = settle_facts(dico, facts);
+  // A huge line's facts are not kept for the lines after it.
+  if (facts.capacity() > keep_facts) std::vector<line_fact>().swap(facts);
+  return problem;
 }
 
 }  // namespace ordval

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "ordval/dico.h"
-#include "ordval/held_facts.h"  // line_fact
 #include "ordval/lexer_prec.h"  // relation_symbol
 #include "ordval/line_error.h"  // table_problem
 

@@ -1,0 +1,120 @@
+#include "ordval/held_facts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ordval/relations_testing.h"
+#include "ordval/run.h"  // check_table
+#include "tests/support/ordval_families.h"
+
+namespace ordval {
+namespace {
+
+using test_support::ordval_families::colliding;
+
+// The table every case starts from, all of its names in one bucket at every bucket count: a
+// chain of eight, a class beside it, and a few names above and below.
+void build_table(Dico& dico) {
+  for (const char* line : {"[c0 > c1 > c2 > c3 > c4 > c5 > c6 > c7]", "[c10 = c11 = c3]",
+                           "[c12 > c0 c13]", "[c7 > c14]"}) {
+    std::string text = line;
+    for (int i = 14; i >= 0; --i) {
+      const std::string from = "c" + std::to_string(i);
+      for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at))
+        text.replace(at, from.size(), colliding(i));
+    }
+    scan_buffer buf{text};
+    parse_into(dico, buf);
+  }
+}
+
+// The facts of one line, as the line loop makes them.
+std::vector<line_fact> facts_of(Dico& dico, const std::string& line) {
+  std::vector<line_fact> facts;
+  scan_buffer buf{line};
+  ePREC(
+      dico.names,
+      [&](const std::vector<name_id>& left, const std::vector<name_id>& right,
+          relation_symbol relation) {
+        const bool swap = relation == relation_symbol::above;
+        for (name_id a : left)
+          for (name_id b : right)
+            facts.push_back({swap ? b : a, swap ? a : b, relation == relation_symbol::equivalent});
+      },
+      buf);
+  return facts;
+}
+
+std::string table_text(const Dico& dico) {
+  std::string s;
+  dico.main_dict.iter([&](name_id n, const prec_entry& e) {
+    s += dico.names.text(n) + ":" + std::to_string(e.class_members) + "/" +
+         std::to_string(e.lower) + " ";
+  });
+  return s;
+}
+
+// Random lines with equivalences over the table's names and new ones: what the held facts
+// find, with their moves kept, with none kept and with a few kept, is what applying the facts
+// and checking the table finds. Most cycles put several names of the chain's bucket below
+// themselves, so the one in front is told by the order of the moves.
+TEST(HeldFacts, FindWhatApplyingTheLineFinds) {
+  std::vector<std::string> pool = {"n1", "n2"};
+  for (int i : {0, 2, 3, 5, 7, 9, 10, 11, 12, 13, 14}) pool.push_back(colliding(i));
+  std::mt19937 rng(25);
+  int cycles = 0, in_bucket = 0, passed = 0;
+  for (int trial = 0; trial < 600; ++trial) {
+    std::string line = "[";
+    const int groups = 2 + static_cast<int>(rng() % 3);
+    for (int g = 0; g < groups; ++g) {
+      if (g > 0) line += rng() % 2 ? " = " : (rng() % 2 ? " > " : " < ");
+      const int names = 1 + static_cast<int>(rng() % 3);
+      for (int k = 0; k < names; ++k) line += (k ? " " : "") + pool[rng() % pool.size()];
+    }
+    line += "]";
+    if (line.find('=') == std::string::npos) line.insert(line.size() - 1, " = n2");
+    SCOPED_TRACE(line);
+
+    Dico held;
+    build_table(held);
+    const std::vector<line_fact> facts = facts_of(held, line);
+    const std::string before = table_text(held);
+    const std::optional<name_id> kept = first_held_cycle(held, facts);
+    const std::optional<name_id> none_kept = first_held_cycle(held, facts, 0);
+    const std::optional<name_id> few_kept = first_held_cycle(held, facts, 5);
+    EXPECT_EQ(table_text(held), before);
+
+    Dico applied;
+    build_table(applied);
+    for (const line_fact& f : facts_of(applied, line))
+      f.equivalence ? add_prec_eq(applied, f.lower, f.upper)
+                    : add_prec_lt(applied, f.lower, f.upper);
+    const table_problem problem = check_table(applied);
+    ASSERT_NE(problem.kind, line_kind::not_minimal);
+    if (!problem) {
+      EXPECT_FALSE(kept.has_value());
+      ++passed;
+      continue;
+    }
+    ++cycles;
+    const std::string expected = applied.names.text(problem.name);
+    in_bucket += expected.rfind("c", 0) == 0 && expected.size() == 15;
+    ASSERT_TRUE(kept && none_kept && few_kept);
+    EXPECT_EQ(held.names.text(*kept), expected);
+    EXPECT_EQ(held.names.text(*none_kept), expected);
+    EXPECT_EQ(held.names.text(*few_kept), expected);
+  }
+  std::printf("%d passed, %d cycles, %d in the shared bucket\n", passed, cycles, in_bucket);
+  // The cases reach both answers, and the shared bucket often.
+  EXPECT_GT(passed, 50);
+  EXPECT_GT(in_bucket, 200);
+  EXPECT_GT(cycles, in_bucket);
+}
+
+}  // namespace
+}  // namespace ordval
