@@ -224,6 +224,14 @@ void ordval_shapes() {
       }
       t += "[]\n";
     });
+    // A class above a group, then lines of 66 facts that make 65 new names equivalent to the
+    // class and close a cycle with their last.
+    const int e = 300 * k;
+    write("ordval_long_eq_cycles" + s, [&](std::string& t) {
+      t = "[a =" + names("g", e) + "]\n[a >" + names("h", e) + "]\n";
+      for (int i = 0; i < e; ++i) t += "[" + names("k", 65).substr(1) + " = a > k0]\n";
+      t += "[]\n";
+    });
     // Two chains joined by rungs, then lines that close a cycle across them and go on.
     write("ordval_ladder_cycles" + s, [&](std::string& t) {
       for (int i = 0; i + 1 < c + 5; ++i) {

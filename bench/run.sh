@@ -147,7 +147,7 @@ bytes() {  # bytes WORKLOAD: input plus output bytes
 for shape in class_line class_line_failing class_lines class_merge class_group_below \
   group_below_class class_group_above group_above_class class_over_chain class_under_chain \
   class_under_chain_lines chain_cycles chain_eq_cycles chain_cycles_then collide wide \
-  wide_cycles chain_reversals class_cycles ladder_cycles; do
+  wide_cycles chain_reversals class_cycles long_eq_cycles ladder_cycles; do
   one=$work/ordval_${shape}_1.in two=$work/ordval_${shape}_2.in
   b1=$(bytes "$one") b2=$(bytes "$two")
   # Five rounds of three runs: no shape takes more than a second or two a run, and the quick
