@@ -67,7 +67,8 @@ class move_tracker {
     for (state* s : moved_) s->stamp = ++counter_;
   }
 
-  bool full() const { return false; }
+  // The tracker follows every move.
+  bool may_stop() { return false; }
 
   // Of the followed names, the one in front of their bucket once the moves are made.
   name_id front() const {
@@ -134,6 +135,11 @@ class move_log {
   }
   // Whether some move was not kept.
   bool full() const { return full_; }
+  // Stops keeping moves, to spare a line that most likely passes the cost of listing them.
+  bool may_stop() {
+    overflow();
+    return true;
+  }
 
   // Makes the kept moves on `moves`, in order.
   void replay(move_tracker& moves) const {
@@ -331,8 +337,9 @@ class set_relation {
     add_lower(y, joint);
     add_above(x, above);
     add_above(y, above);
-    // A merge that gives nobody anything only joins the classes, unless the moves are followed.
-    if ((moves == nullptr || moves->full()) && joint.names.empty() && above.names.empty()) {
+    // A merge that gives nobody anything only joins the classes: most such lines pass, so the
+    // moves are listed only when they must be followed.
+    if (joint.names.empty() && above.names.empty() && (moves == nullptr || moves->may_stop())) {
       merge(x, y);
       return;
     }
