@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ordval/move_tracker.h"
 #include "ordval/name_set.h"
 
 namespace ordval {
@@ -24,99 +25,6 @@ struct name_collector {
     seen.insert(n);
     names.push_back(n);
   }
-};
-
-// Where the bindings that applying the facts moves would end, followed for a few names of one
-// bucket: a move takes a name to the front of its bucket, which a stamp larger than any before
-// tells, and growth re-orders the buckets. The table itself is left as it is, since the sets are
-// read from it as it was before the facts.
-class move_tracker {
- public:
-  move_tracker(const Dico& dico, const std::vector<name_id>& followed)
-      : dico_(dico), buckets_(dico.main_dict.bucket_count()), size_(dico.main_dict.size()) {
-    for (name_id n : followed) touch(n).followed = true;
-  }
-
-  void remove(name_id n) {
-    state& s = touch(n);
-    if (!s.bound) return;
-    s.bound = false;
-    --size_;
-  }
-  void add(name_id n) {
-    state& s = touch(n);
-    s.bound = true;
-    s.stamp = ++counter_;
-    if (++size_ > 2 * buckets_ && buckets_ < op_table::max_buckets) grow();
-  }
-  // One visit of the table rebinding the bound names of `names`: within a bucket they are taken
-  // front to back, each put in front, so they end in the reverse of that order.
-  void rebind(std::span<const name_id> names) {
-    ++visit_;
-    moved_.clear();
-    for (name_id n : names) {
-      const auto it = states_.find(n);
-      if (it == states_.end() || !it->second.followed) continue;
-      state& s = it->second;
-      if (!s.bound || s.visit == visit_) continue;
-      s.visit = visit_;
-      moved_.push_back(&s);
-    }
-    std::sort(moved_.begin(), moved_.end(),
-              [](const state* a, const state* b) { return a->stamp > b->stamp; });
-    for (state* s : moved_) s->stamp = ++counter_;
-  }
-
-  // The tracker follows every move.
-  bool may_stop() { return false; }
-
-  // Of the followed names, the one in front of their bucket once the moves are made.
-  name_id front() const {
-    const state* first = nullptr;
-    for (const auto& [n, s] : states_)
-      if (s.followed && (first == nullptr || s.stamp > first->stamp)) first = &s;
-    return first->name;
-  }
-
- private:
-  struct state {
-    name_id name;
-    bool bound;
-    std::uint64_t stamp;
-    std::uint64_t visit = 0;
-    bool followed = false;
-  };
-  // Names that are not followed are only told bound or not, for the size of the table.
-  state& touch(name_id n) {
-    const auto [it, added] = states_.try_emplace(n);
-    if (added) {
-      const bool bound = dico_.main_dict.find(n) != nullptr;
-      it->second = {n, bound, bound ? dico_.main_dict.stamp(n) : 0};
-    }
-    return it->second;
-  }
-  // Growth takes the old buckets in order, each from back to front, and puts each binding in
-  // front of its new bucket.
-  void grow() {
-    moved_.clear();
-    for (auto& [n, s] : states_)
-      if (s.followed && s.bound) moved_.push_back(&s);
-    std::sort(moved_.begin(), moved_.end(), [&](const state* a, const state* b) {
-      const std::size_t ba = dico_.names.hash(a->name) % buckets_,
-                        bb = dico_.names.hash(b->name) % buckets_;
-      return ba != bb ? ba < bb : a->stamp < b->stamp;
-    });
-    for (state* s : moved_) s->stamp = ++counter_;
-    buckets_ = std::min(2 * buckets_ + 1, op_table::max_buckets);
-  }
-
-  const Dico& dico_;
-  std::size_t buckets_, size_;
-  // Past every stamp the table has given.
-  std::uint64_t counter_ = std::uint64_t{1} << 62;
-  std::uint64_t visit_ = 0;
-  std::unordered_map<name_id, state> states_;
-  std::vector<state*> moved_;
 };
 
 // The moves of the facts as they are worked out, kept up to a budget, so that where the bindings
@@ -177,23 +85,6 @@ class move_log {
   std::vector<step> steps_;
   std::vector<name_id> names_;
 };
-
-// The bucket count the table ends with once the facts are applied: only the names they bind
-// anew add bindings.
-std::size_t buckets_after(const Dico& dico, const std::vector<line_fact>& facts) {
-  std::size_t buckets = dico.main_dict.bucket_count(), size = dico.main_dict.size();
-  std::unordered_set<name_id> added;
-  auto bind = [&](name_id n) {
-    if (dico.main_dict.find(n) != nullptr || !added.insert(n).second) return;
-    if (++size > 2 * buckets && buckets < op_table::max_buckets)
-      buckets = std::min(2 * buckets + 1, op_table::max_buckets);
-  };
-  for (const line_fact& f : facts) {
-    if (f.equivalence) bind(f.lower);
-    bind(f.upper);
-  }
-  return buckets;
-}
 
 // Per name, the facts whose set holds it, the latest first: one flat table from names to their
 // latest link and one pool of links, so that a fact over n names costs n inserts and no
@@ -476,6 +367,36 @@ class set_relation {
 
 }  // namespace
 
+std::size_t buckets_after(const Dico& dico, const std::vector<line_fact>& facts) {
+  std::size_t buckets = dico.main_dict.bucket_count(), size = dico.main_dict.size();
+  std::unordered_set<name_id> added;
+  auto bind = [&](name_id n) {
+    if (dico.main_dict.find(n) != nullptr || !added.insert(n).second) return;
+    if (++size > 2 * buckets && buckets < op_table::max_buckets)
+      buckets = std::min(2 * buckets + 1, op_table::max_buckets);
+  };
+  for (const line_fact& f : facts) {
+    if (f.equivalence) bind(f.lower);
+    bind(f.upper);
+  }
+  return buckets;
+}
+
+std::vector<name_id> in_first_bucket(const Dico& dico, const std::vector<name_id>& names,
+                                     std::size_t buckets) {
+  std::size_t first_bucket = SIZE_MAX;
+  std::vector<name_id> first;
+  for (name_id k : names) {
+    const std::size_t b = dico.names.hash(k) % buckets;
+    if (b < first_bucket) {
+      first_bucket = b;
+      first.clear();
+    }
+    if (b == first_bucket) first.push_back(k);
+  }
+  return first;
+}
+
 std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line_fact>& facts,
                                         std::size_t move_budget) {
   if (facts.empty()) return std::nullopt;
@@ -503,17 +424,7 @@ std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line
   if (self_below.empty()) return std::nullopt;
   // The first bucket holding one of them; when it holds several, the one the facts moved last
   // is in front: the kept moves tell which, or, past their budget, the facts worked out again.
-  const std::size_t buckets = buckets_after(dico, facts);
-  std::size_t first_bucket = SIZE_MAX;
-  std::vector<name_id> tied;
-  for (name_id k : self_below) {
-    const std::size_t b = dico.names.hash(k) % buckets;
-    if (b < first_bucket) {
-      first_bucket = b;
-      tied.clear();
-    }
-    if (b == first_bucket) tied.push_back(k);
-  }
+  const std::vector<name_id> tied = in_first_bucket(dico, self_below, buckets_after(dico, facts));
   if (tied.size() == 1) return tied.front();
   move_tracker moves(dico, tied);
   if (!log.full()) {

@@ -13,6 +13,15 @@
 
 namespace ordval {
 
+// The bucket count the table ends with once `facts` are applied: only the names they bind anew
+// (the upper name of a strict fact, both names of an equivalence) add bindings.
+std::size_t buckets_after(const Dico& dico, const std::vector<line_fact>& facts);
+
+// The names of `names`, bound or to be bound, that lie in the first bucket any of them lies in
+// with `buckets` buckets: of operators below themselves, the one the checks name is among them.
+std::vector<name_id> in_first_bucket(const Dico& dico, const std::vector<name_id>& names,
+                                     std::size_t buckets);
+
 // How many moved bindings first_held_cycle keeps to tell which of several operators of one
 // bucket ends in front (16 MiB); past it, the facts are worked out a second time.
 inline constexpr std::size_t held_moves_budget = std::size_t{1} << 22;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ordval/held_facts.h"
+#include "ordval/move_tracker.h"
 #include "ordval/relations.h"
 #include "ordval/run.h"  // check_table
 
@@ -367,25 +368,7 @@ std::vector<name_id> strict_line::names_on_cycles() {
 
 name_id strict_line::first_on_cycle() {
   const std::vector<name_id> cyclic = names_on_cycles();
-  // The bucket count after the facts: only the new upper names add bindings.
-  std::size_t buckets = dico_.main_dict.bucket_count(), size = dico_.main_dict.size();
-  {
-    std::unordered_map<name_id, char> added;
-    for (const line_fact& f : facts_)
-      if (dico_.main_dict.find(f.upper) == nullptr && added.try_emplace(f.upper, 0).second)
-        if (++size > 2 * buckets && buckets < op_table::max_buckets)
-          buckets = std::min(2 * buckets + 1, op_table::max_buckets);
-  }
-  std::size_t first_bucket = SIZE_MAX;
-  std::vector<name_id> tied;
-  for (name_id k : cyclic) {
-    const std::size_t b = dico_.names.hash(k) % buckets;
-    if (b < first_bucket) {
-      first_bucket = b;
-      tied.clear();
-    }
-    if (b == first_bucket) tied.push_back(k);
-  }
+  const std::vector<name_id> tied = in_first_bucket(dico_, cyclic, buckets_after(dico_, facts_));
   if (tied.size() == 1) return tied.front();
   return order_in_bucket(tied);
 }
@@ -429,15 +412,10 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
     name_id name;
     std::uint32_t at;
     std::vector<char> at_or_below;
-    bool bound;
-    std::uint64_t stamp;
   };
   std::vector<tracked> ts;
-  std::uint64_t counter = 0;
   for (name_id k : tied) {
-    tracked t{k, index.at(k), {}, dico_.main_dict.find(k) != nullptr, 0};
-    if (t.bound) t.stamp = dico_.main_dict.stamp(k);
-    counter = std::max(counter, t.stamp);
+    tracked t{k, index.at(k), {}};
     if (!bits) {
       t.at_or_below.assign(nv, 0);
       for (std::uint32_t v = 0; v < nv; ++v) t.at_or_below[v] = at_or_below(names[v], k);
@@ -508,13 +486,11 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
     return false;
   };
 
-  std::size_t buckets = dico_.main_dict.bucket_count(), size = dico_.main_dict.size();
-  std::vector<char> added(nv, 0);
-  std::vector<tracked*> moved;
+  move_tracker order(dico_, tied);
+  std::vector<name_id> moved;
   for (std::size_t i = 0; i < facts_.size(); ++i) {
     const line_fact& f = facts_[i];
     const std::uint32_t yv = index.at(f.upper), xv = index.at(f.lower);
-    const bool fresh = !added[yv] && dico_.main_dict.find(f.upper) == nullptr;
     auto moves = [&](const tracked& t) {
       return bits ? bits->at_or_below(yv, t.at) : t.at_or_below[yv] != 0;
     };
@@ -525,36 +501,16 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
         plainly_new = plainly_new || (!bits && !t.at_or_below[xv]);
       }
     // A fact that moves no tracked operator matters only when it binds a new name.
+    const bool fresh = !order.bound(f.upper);
     const bool changes =
         fresh || (any && (bits ? !bits->below(xv, yv) : plainly_new || !already_below(i)));
     if (changes) {
       moved.clear();
       for (tracked& t : ts)
-        if (t.name != f.upper && t.bound && moves(t)) moved.push_back(&t);
-      std::sort(moved.begin(), moved.end(),
-                [](const tracked* a, const tracked* b) { return a->stamp > b->stamp; });
-      for (tracked* t : moved) t->stamp = ++counter;
-      for (tracked& t : ts)
-        if (t.name == f.upper) {
-          t.bound = true;
-          t.stamp = ++counter;
-        }
-      if (fresh) {
-        added[yv] = 1;
-        if (++size > 2 * buckets && buckets < op_table::max_buckets) {
-          // Growth takes the old buckets in order, each from back to front.
-          moved.clear();
-          for (tracked& t : ts)
-            if (t.bound) moved.push_back(&t);
-          std::sort(moved.begin(), moved.end(), [&](const tracked* a, const tracked* b) {
-            const std::size_t ba = dico_.names.hash(a->name) % buckets,
-                              bb = dico_.names.hash(b->name) % buckets;
-            return ba != bb ? ba < bb : a->stamp < b->stamp;
-          });
-          for (tracked* t : moved) t->stamp = ++counter;
-          buckets = std::min(2 * buckets + 1, op_table::max_buckets);
-        }
-      }
+        if (t.name != f.upper && moves(t)) moved.push_back(t.name);
+      order.remove(f.upper);
+      order.rebind(moved);
+      order.add(f.upper);
     }
     if (bits) {
       bits->add(xv, yv);
@@ -563,10 +519,7 @@ name_id strict_line::order_in_bucket(const std::vector<name_id>& tied) {
     for (tracked& t : ts)
       if (t.at_or_below[yv] && !t.at_or_below[xv]) close_below(t, xv, i);
   }
-  const tracked* front = &ts.front();
-  for (const tracked& t : ts)
-    if (t.stamp > front->stamp) front = &t;
-  return front->name;
+  return order.front();
 }
 
 // Whether a line of strict relations may put an operator below itself: only when one of its
