@@ -69,6 +69,12 @@ class op_table {
   // Deletes the binding of `name`; does nothing when there is none.
   void remove(name_id name);
 
+  // Gives the bound `name` a new entry where it stands: the order does not change.
+  void replace(name_id name, prec_entry entry) {
+    touch(name);
+    slots_[name].entry = entry;
+  }
+
   // Empties every bucket; the bucket count stays.
   void clear();
 

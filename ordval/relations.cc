@@ -421,4 +421,209 @@ void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vecto
     }
 }
 
+namespace {
+
+// A strict relation of a passing line, applied whole. Within it the gains of the lower names
+// and the operators at or above each upper name stay as they were: changing either would put
+// some operator below itself. So when no fact finds its pair recorded (no lower name lies below
+// an upper one yet, the lower names are unrelated, and an upper name comes before every upper
+// name below it), every fact changes something, and every operator reached ends with the union
+// of the gains, the last lower name's first: the same list for all of them. Only the order of
+// the bindings depends on each fact, and it is followed without building lists.
+class whole_relation {
+ public:
+  whole_relation(Dico& dico, const std::vector<name_id>& uppers, const std::vector<name_id>& lowers)
+      : dico_(dico), uppers_(uppers), lowers_(lowers) {}
+
+  // Whether no fact of the relation finds its pair recorded; builds the joint gain.
+  bool every_fact_changes();
+  // Moves the bindings as the facts would, with the upper names as the outer loop or not.
+  void move_bindings(bool uppers_outer);
+  // Gives every operator reached its new lower list.
+  void set_lists();
+
+ private:
+  // What one fact with upper name y does to the order: y out, the operators at or above it
+  // rebound, y back in front.
+  void move_for(name_id y);
+  // The operators that the facts with upper name y reach, y aside.
+  void targets_of(name_id y, std::vector<name_id>& out) const;
+  // The reached operators in iteration order, to tell one state of the order from another.
+  std::vector<name_id> order_of_reached() const;
+
+  Dico& dico_;
+  const std::vector<name_id>& uppers_;
+  const std::vector<name_id>& lowers_;
+  std::vector<name_id> joint_gain_;
+  std::vector<name_id> reached_;
+  std::vector<name_id> targets_;
+};
+
+bool whole_relation::every_fact_changes() {
+  const Dico& d = dico_;
+  name_set lower_names;
+  for (name_id b : lowers_) {
+    if (lower_names.contains(b)) return false;
+    lower_names.insert(b);
+  }
+  // The joint gain: the last lower name's gain, then what each earlier one adds. A lower name in
+  // another's gain lies below it: the second fact would find it recorded.
+  name_set in_gain;
+  std::vector<name_id> names;
+  for (std::size_t i = lowers_.size(); i-- > 0;) {
+    const name_id b = lowers_[i];
+    const prec_entry e = d.main_dict.entry(b);
+    names.clear();
+    d.lists.to_vector(e.lower, names);
+    names.push_back(b);
+    for (name_id n : equivalents(d.lists, b, e)) names.push_back(n);
+    for (name_id n : names) {
+      if (n != b && lower_names.contains(n)) return false;
+      if (in_gain.contains(n)) continue;
+      in_gain.insert(n);
+      joint_gain_.push_back(n);
+    }
+  }
+  // An upper name comes before the upper names below it, and none is equivalent to another.
+  std::unordered_map<name_id, std::size_t> position;
+  for (std::size_t j = 0; j < uppers_.size(); ++j)
+    if (!position.try_emplace(uppers_[j], j).second) return false;
+  name_set reached;
+  std::vector<name_id> above;
+  for (std::size_t j = 0; j < uppers_.size(); ++j) {
+    const name_id y = uppers_[j];
+    above.clear();
+    targets_of(y, above);
+    const name_list cls = d.main_dict.entry(y).class_members;
+    for (name_id k : above) {
+      const auto it = position.find(k);
+      if (it == position.end()) continue;
+      if (it->second > j || (cls != 0 && d.main_dict.entry(k).class_members == cls)) return false;
+    }
+    for (name_id k : above)
+      if (!reached.contains(k)) {
+        reached.insert(k);
+        reached_.push_back(k);
+      }
+    if (!reached.contains(y)) {
+      reached.insert(y);
+      reached_.push_back(y);
+    }
+  }
+  // No lower name lies below an upper one yet.
+  for (name_id b : lowers_) {
+    if (!d.above.has_above(b)) continue;
+    if (d.above.count_above(b) < uppers_.size()) {
+      above.clear();
+      d.above.append_above(b, above);
+      for (name_id k : above)
+        if (position.count(k) != 0) return false;
+    } else {
+      for (name_id y : uppers_)
+        if (d.above.below(b, y)) return false;
+    }
+  }
+  return true;
+}
+
+void whole_relation::targets_of(name_id y, std::vector<name_id>& out) const {
+  dico_.above.append_above(y, out);
+  for (list_cursor c(dico_.lists, dico_.main_dict.entry(y).class_members); !c.done();)
+    if (const name_id k = c.take(); k != y) out.push_back(k);
+}
+
+void whole_relation::move_for(name_id y) {
+  targets_.clear();
+  targets_of(y, targets_);
+  const prec_entry ey = dico_.main_dict.entry(y);
+  dico_.main_dict.remove(y);
+  if (!targets_.empty())
+    dico_.main_dict.rebind_each(targets_, [](name_id, const prec_entry& e) { return e; });
+  dico_.main_dict.add(y, ey);
+}
+
+std::vector<name_id> whole_relation::order_of_reached() const {
+  std::vector<name_id> order = reached_;
+  std::sort(order.begin(), order.end(), [&](name_id a, name_id b) {
+    return dico_.main_dict.position(a) < dico_.main_dict.position(b);
+  });
+  return order;
+}
+
+void whole_relation::move_bindings(bool uppers_outer) {
+  const std::size_t rounds = lowers_.size();
+  if (uppers_outer) {
+    // The facts of one upper name come in a row. Each turns the operators it rebinds around, in
+    // front of their buckets, so from the second on two of them leave the order as it was; the
+    // first one too, unless the table grew as it bound the upper name and re-ordered them.
+    for (name_id y : uppers_) {
+      const std::size_t buckets = dico_.main_dict.bucket_count();
+      move_for(y);
+      const bool grew = dico_.main_dict.bucket_count() != buckets;
+      const std::size_t more = rounds % 2 == 0 ? 1
+                               : grew          ? std::min<std::size_t>(rounds - 1, 2)
+                                               : 0;
+      for (std::size_t r = 0; r < more; ++r) move_for(y);
+    }
+    return;
+  }
+  // The same row of upper names once per lower name. The table only grows in the first row, so
+  // from the second on every name the row reaches stands in front of its bucket, and the order
+  // after a row follows from the order before it: once an order comes back, the rows repeat.
+  constexpr std::size_t kept_orders = 8;
+  std::vector<std::vector<name_id>> seen;
+  for (std::size_t row = 1; row <= rounds; ++row) {
+    for (name_id y : uppers_) move_for(y);
+    if (row == 1 || seen.size() >= kept_orders) continue;
+    std::vector<name_id> order = order_of_reached();
+    for (std::size_t s = 0; s < seen.size(); ++s)
+      if (seen[s] == order) {
+        const std::size_t period = seen.size() - s;  // rows 2 + s and `row` match
+        for (std::size_t r = 0, n = (rounds - row) % period; r < n; ++r)
+          for (name_id y : uppers_) move_for(y);
+        return;
+      }
+    seen.push_back(std::move(order));
+  }
+}
+
+void whole_relation::set_lists() {
+  const name_list joint = dico_.lists.prepend(joint_gain_, 0);
+  const gain_set gain(dico_, joint, dico_.gain_names);
+  const gain_members in_gain(gain.names());
+  block_check blocks;
+  lower_memo memo(reached_.size());
+  for (name_id k : reached_) {
+    const prec_entry e = dico_.main_dict.entry(k);
+    const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
+      return union_lower(dico_, k, e.lower, gain, in_gain, blocks, fresh);
+    });
+    index_lower(dico_, k, memo.fresh(u));
+    dico_.main_dict.replace(k, {e.class_members, u.list});
+  }
+}
+
+}  // namespace
+
+bool traiter_passing_prec(Dico& dico, const std::vector<name_id>& left,
+                          const std::vector<name_id>& right, relation_symbol relation) {
+  // A relation of a few facts costs little either way.
+  constexpr std::size_t few_facts = 16;
+  const bool uppers_left = relation == relation_symbol::above;
+  if (relation == relation_symbol::equivalent || left.size() < 2 || right.size() < 2 ||
+      left.size() * right.size() < few_facts) {
+    traiter_prec(dico, left, right, relation);
+    return false;
+  }
+  whole_relation whole(dico, uppers_left ? left : right, uppers_left ? right : left);
+  if (!whole.every_fact_changes()) {
+    traiter_prec(dico, left, right, relation);
+    return false;
+  }
+  whole.move_bindings(uppers_left);
+  whole.set_lists();
+  dico.reclaim_lists();
+  return true;
+}
+
 }  // namespace ordval

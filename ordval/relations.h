@@ -32,4 +32,12 @@ void add_prec_eq(Dico& dico, name_id x, name_id y);
 void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vector<name_id>& right,
                   relation_symbol relation);
 
+// Applies a strict relation of a line known to pass (no operator comes to lie below itself and
+// "=" gains nothing), leaving the table, its order included, as traiter_prec would. When no fact
+// of the relation finds its pair recorded already, every operator it reaches takes the same
+// names once and only the moves of the bindings are followed fact by fact: returns whether it
+// could work so, rather than fact by fact.
+bool traiter_passing_prec(Dico& dico, const std::vector<name_id>& left,
+                          const std::vector<name_id>& right, relation_symbol relation);
+
 }  // namespace ordval

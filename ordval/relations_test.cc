@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@
 #include "ordval/parser_prec.h"
 #include "ordval/relations_testing.h"
 #include "tests/ordval_model/model.h"
+#include "tests/support/ordval_families.h"
 
 namespace ordval {
 namespace {
@@ -181,6 +185,88 @@ TEST(TraiterPrec, AClassUnderAChainSharesItsGainWithTheChain) {
     ASSERT_TRUE(dico.lists.is_concat(low)) << above;
     EXPECT_EQ(dico.lists.block(low), gain) << above;
   }
+}
+
+// The table in iteration order, with the pairs its index relates.
+std::string table_dump(const Dico& dico, const std::vector<name_id>& names) {
+  std::string s;
+  dico.main_dict.iter([&](name_id name, const prec_entry& e) {
+    s += dico.names.text(name) + ": (";
+    for (name_id n : equivalents(dico.lists, name, e)) s += " " + dico.names.text(n);
+    s += ";";
+    for (name_id n : dico.lists.to_vector(e.lower)) s += " " + dico.names.text(n);
+    s += ") ";
+  });
+  s += "| below:";
+  for (name_id x : names)
+    for (name_id y : names)
+      if (dico.above.below(x, y)) s += " " + dico.names.text(x) + "<" + dico.names.text(y);
+  return s;
+}
+
+// Random tables without cycles (names ranked, strict facts going up the ranks, classes within a
+// rank), some over names that share one bucket, then one relation that keeps them so: applied
+// whole and fact by fact, it must leave the same entries, order and index.
+TEST(TraiterPrec, APassingRelationAppliedWholeEndsAsFactByFact) {
+  std::mt19937 rng(2026);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  int whole = 0, growing = 0;
+  for (int round = 0; round < 1500; ++round) {
+    Dico one, two;
+    const std::size_t count = std::vector<std::size_t>{12, 24, 30, 48, 99}[below(5)];
+    const bool colliding = below(3) == 0;
+    std::vector<name_id> names;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string text = colliding
+                                   ? test_support::ordval_families::colliding(static_cast<int>(i))
+                                   : "n" + std::to_string(i);
+      names.push_back(one.names.intern(text));
+      two.names.intern(text);
+    }
+    // A name's rank is its index / 3 (interning gives both pools the same ids).
+    auto pick = [&](std::size_t from, std::size_t to, std::size_t n) {
+      std::vector<name_id> all(names.begin() + static_cast<std::ptrdiff_t>(from),
+                               names.begin() + static_cast<std::ptrdiff_t>(to));
+      std::shuffle(all.begin(), all.end(), rng);
+      all.resize(std::min(n, all.size()));
+      return all;
+    };
+    auto both = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
+                    relation_symbol rel) {
+      traiter_prec(one, l, r, rel);
+      traiter_prec(two, l, r, rel);
+    };
+    // Half the time the lowest ranks stay out of the table, so that the relation's lower names
+    // are unrelated; half the time its upper names come top down, as a chain is written.
+    const std::size_t floor = below(2) == 0 ? 6 : 0;
+    for (std::size_t line = 0, lines = below(count); line < lines; ++line) {
+      if (below(6) == 0) {
+        const std::size_t rank = floor / 3 + below((count - floor) / 3);
+        both(pick(3 * rank, 3 * rank + 1, 1), pick(3 * rank + 1, 3 * rank + 3, 1 + below(2)),
+             relation_symbol::equivalent);
+      } else {
+        const std::size_t cut = floor + 3 * (1 + below((count - floor) / 3 - 1));
+        both(pick(cut, count, 1 + below(3)), pick(floor, cut, 1 + below(3)),
+             relation_symbol::above);
+      }
+    }
+    const std::size_t cut = floor != 0 ? floor : 3 * (1 + below(count / 3 - 1));
+    std::vector<name_id> uppers = pick(cut, count, 2 + below(8));
+    if (below(2) == 0) std::sort(uppers.begin(), uppers.end(), std::greater<>());
+    const std::vector<name_id> lowers = pick(0, cut, 2 + below(8));
+    const bool uppers_left = below(2) == 0;
+    const relation_symbol rel = uppers_left ? relation_symbol::above : relation_symbol::below;
+    const std::size_t buckets = one.main_dict.bucket_count();
+    traiter_prec(one, uppers_left ? uppers : lowers, uppers_left ? lowers : uppers, rel);
+    const bool applied_whole = traiter_passing_prec(two, uppers_left ? uppers : lowers,
+                                                    uppers_left ? lowers : uppers, rel);
+    whole += applied_whole;
+    growing += applied_whole && one.main_dict.bucket_count() != buckets;
+    ASSERT_EQ(table_dump(one, names), table_dump(two, names)) << "round " << round;
+  }
+  // The relations must have reached the whole path, with and without the table growing.
+  EXPECT_GT(whole, 300);
+  EXPECT_GT(growing, 15);
 }
 
 }  // namespace

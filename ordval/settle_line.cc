@@ -626,7 +626,8 @@ table_problem settle_line(Dico& dico, std::span<const line_relation> relations) 
   if (strict_without_eq_above && !may_close_cycle(dico, relations)) {
     // Nothing can come below itself and "=" gains nothing: the line passes.
     dico.skip_rollback();
-    for (const line_relation& r : relations) traiter_prec(dico, r.left, r.right, r.relation);
+    for (const line_relation& r : relations)
+      traiter_passing_prec(dico, r.left, r.right, r.relation);
     return check_table(dico);
   }
   // The facts go to room the Dico keeps, made once at their number: a wide relation has the

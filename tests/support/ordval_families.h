@@ -74,7 +74,7 @@ inline const std::vector<family>& all() {
        },
        300, 25},
       {"bipartite", [](int n) { return "[" + names("g", n) + " >" + names("h", n) + "]\n[]\n"; },
-       150, 12},
+       300, 12},
       {"tree",
        [](int n) {
          std::string t;
@@ -205,6 +205,22 @@ inline const std::vector<family>& all() {
          for (int i = 0; i < n; ++i)
            t += "[h" + num(i + 5) + " > g" + num(i) + " = h" + num(i) + "]\n";
          return t + "[]\n";
+       },
+       150, 12},
+      // A chain, then a line putting every name of it above every name of a group: each fact
+      // moves a name that the operators above already hold to the front of their lists.
+      {"chain_then_wide_above",
+       [](int n) {
+         std::string t = "[h0";
+         for (int i = 1; i < n; ++i) t += " > h" + num(i);
+         return t + "]\n[" + names("h", n).substr(1) + " >" + names("g", n) + "]\n[]\n";
+       },
+       150, 12},
+      // The same with the group on the left, so that the chain is the inner loop.
+      {"chain_then_wide_below",
+       [](int n) {
+         return chain_lines("h", n) + "[" + names("g", n).substr(1) + " <" + names("h", n) +
+                "]\n[]\n";
        },
        150, 12},
       // A tree, then lines putting a leaf above the root and two more names.
