@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ordval/big_alloc.h"
 #include "ordval/move_tracker.h"
 #include "ordval/name_set.h"
 
@@ -95,19 +96,8 @@ class facts_by_name {
 
   // Adds `fact`, later than every fact added for n so far.
   void add(name_id n, std::uint32_t fact) {
-    std::size_t i = find(n);
-    if (slots_[i].name == no_name) {
-      if (2 * (count_ + 1) > slots_.size()) {
-        grow();
-        i = find(n);
-      }
-      slots_[i].name = n;
-      ++count_;
-    }
-    // Links are counted in 32 bits: a line that would need more ends as out of memory.
-    if (links_.size() >= no_fact) throw std::bad_alloc();
-    links_.push_back({fact, slots_[i].latest});
-    slots_[i].latest = static_cast<std::uint32_t>(links_.size() - 1);
+    slot& s = slot_of(n);
+    s.latest = new_link({fact, s.latest});
   }
 
   // The first of n's links, or no_fact; then next(link) until no_fact.
@@ -119,10 +109,8 @@ class facts_by_name {
   // Makes `fact`, later than every fact added so far, n's only link: the facts before it stay,
   // but are no longer reached from n.
   void replace(name_id n, std::uint32_t fact) {
-    const std::size_t i = find(n);
-    if (links_.size() >= no_fact) throw std::bad_alloc();
-    links_.push_back({fact, no_fact});
-    slots_[i].latest = static_cast<std::uint32_t>(links_.size() - 1);
+    slot& s = slot_of(n);
+    s.latest = new_link({fact, no_fact});
   }
   // Calls f(n) for every name with a fact.
   template <class F>
@@ -142,6 +130,25 @@ class facts_by_name {
   struct link {
     std::uint32_t fact, next;
   };
+  // n's slot, made when n has none.
+  slot& slot_of(name_id n) {
+    std::size_t i = find(n);
+    if (slots_[i].name == no_name) {
+      if (2 * (count_ + 1) > slots_.size()) {
+        grow();
+        i = find(n);
+      }
+      slots_[i].name = n;
+      ++count_;
+    }
+    return slots_[i];
+  }
+  std::uint32_t new_link(const link& l) {
+    // Links are counted in 32 bits: a line that would need more ends as out of memory.
+    if (links_.size() >= no_fact) throw std::bad_alloc();
+    links_.push_back(l);
+    return static_cast<std::uint32_t>(links_.size() - 1);
+  }
   std::size_t find(name_id n) const {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = static_cast<std::size_t>((n * 0x9E3779B97F4A7C15ull) >> 20) & mask;
@@ -157,7 +164,9 @@ class facts_by_name {
 
   std::vector<slot> slots_;
   std::size_t count_ = 0;
-  std::vector<link> links_;
+  // Grows by moving its pages, not copying them: a line that moves many bindings makes many links,
+  // and a doubling vector would hold them three times over as it grows.
+  big_array<link> links_;
 };
 
 // The relation the held facts make, as sets. A fact gives a set of operators (its targets) a set
@@ -223,9 +232,11 @@ class set_relation {
   template <class Moves>
   void equivalent(name_id x, name_id y, Moves* moves) {
     if (x != y && root(x) == root(y)) return;
-    name_collector joint, members, above;
-    add_lower(x, joint);
-    add_lower(y, joint);
+    name_collector lower_x, lower_y, above;
+    add_lower(x, lower_x);
+    add_lower(y, lower_y);
+    name_collector joint = lower_x;
+    for (name_id e : lower_y.names) joint.add(e);
     add_above(x, above);
     add_above(y, above);
     // A merge that gives nobody anything only joins the classes: most such lines pass, so the
@@ -234,8 +245,11 @@ class set_relation {
       merge(x, y);
       return;
     }
-    add_class(x, members);
-    add_class(y, members);
+    name_collector members_x, members_y;
+    add_class(x, members_x);
+    add_class(y, members_y);
+    name_collector members = members_x;
+    for (name_id k : members_y.names) members.add(k);
     std::vector<name_id> outside, rebound = members.names;
     for (name_id k : above.names)
       if (!members.seen.contains(k)) outside.push_back(k);
@@ -249,11 +263,56 @@ class set_relation {
         moves->add(k);
       }
     }
+    // The members of a class all have one lower set, so each side takes what the other had.
+    // Sides that differ are made whole facts first, which the other side then joins, so that
+    // a class that takes in members one by one gives each its set without copying it.
+    if (x != y) {
+      const std::optional<std::uint32_t> whole_x = as_whole_fact(x, lower_x),
+                                         whole_y = as_whole_fact(y, lower_y);
+      give(std::move(members_x.names), whole_y, std::move(lower_y.names));
+      give(std::move(members_y.names), whole_x, std::move(lower_x.names));
+    }
     merge(x, y);
-    name_collector gain = joint;
+    name_collector gain = std::move(joint);
     for (name_id k : members.names) gain.add(k);
-    record(members.names, std::move(joint.names));
     record(std::move(outside), std::move(gain.names));
+  }
+
+  // k's lower set `set` as one fact of its own, k's only one, when the set is long enough for a
+  // copy to matter: the fact made when k's set was last read whole, if nothing was added since.
+  std::optional<std::uint32_t> as_whole_fact(name_id k, const name_collector& set) {
+    if (set.names.size() <= folding_slack) return std::nullopt;
+    const std::uint32_t l = targeted_by_.first(k);
+    if (l != facts_by_name::no_fact && targeted_by_.next(l) == facts_by_name::no_fact &&
+        facts_[targeted_by_.fact(l)].whole_set_of == k)
+      return targeted_by_.fact(l);
+    const std::uint32_t fact = new_fact({k}, set.names, k);
+    targeted_by_.replace(k, fact);
+    for (name_id e : facts_[fact].gain) gained_by_.add(e, fact);
+    return fact;
+  }
+
+  // `targets` take `set`: those that no fact reached since `whole` was made join it as targets,
+  // the others take a fact of their own.
+  void give(std::vector<name_id> targets, std::optional<std::uint32_t> whole,
+            std::vector<name_id> set) {
+    if (set.empty()) return;
+    // A fact takes targets only while every name of its gain still reaches it: a folding of the
+    // operators above a name since it was made leaves it out of that name's facts.
+    if (whole && (last_above_fold_ == facts_by_name::no_fact || last_above_fold_ < *whole)) {
+      std::vector<name_id> rest;
+      for (name_id k : targets) {
+        const std::uint32_t l = targeted_by_.first(k);
+        if (l == facts_by_name::no_fact || targeted_by_.fact(l) < *whole) {
+          targeted_by_.add(k, *whole);
+          facts_[*whole].targets.push_back(k);
+        } else if (targeted_by_.fact(l) != *whole) {
+          rest.push_back(k);
+        }
+      }
+      targets = std::move(rest);
+    }
+    record(std::move(targets), std::move(set));
   }
 
   void record(std::vector<name_id> targets, std::vector<name_id> gain) {
@@ -291,7 +350,7 @@ class set_relation {
     }
     for (name_id e : mine.names) out.add(e);
     if (read <= 2 * mine.names.size() + folding_slack) return;
-    const std::uint32_t fact = new_fact({k}, std::move(mine.names));
+    const std::uint32_t fact = new_fact({k}, std::move(mine.names), k);
     targeted_by_.replace(k, fact);
     for (name_id e : facts_[fact].gain) gained_by_.add(e, fact);
   }
@@ -314,12 +373,14 @@ class set_relation {
     if (read <= 2 * mine.names.size() + folding_slack) return;
     const std::uint32_t fact = new_fact(std::move(mine.names), {e});
     gained_by_.replace(e, fact);
+    last_above_fold_ = fact;
     for (name_id k : facts_[fact].targets) targeted_by_.add(k, fact);
   }
 
-  std::uint32_t new_fact(std::vector<name_id> targets, std::vector<name_id> gain) {
+  std::uint32_t new_fact(std::vector<name_id> targets, std::vector<name_id> gain,
+                         name_id whole_set_of = no_operator) {
     if (facts_.size() >= facts_by_name::no_fact) throw std::bad_alloc();
-    facts_.push_back({std::move(targets), std::move(gain)});
+    facts_.push_back({std::move(targets), std::move(gain), whole_set_of});
     return static_cast<std::uint32_t>(facts_.size() - 1);
   }
 
@@ -348,8 +409,12 @@ class set_relation {
     std::vector<std::uint64_t>().swap(nodes_[b].keys);
   }
 
+  static constexpr name_id no_operator = 0xFFFFFFFF;
   struct fact_sets {
     std::vector<name_id> targets, gain;
+    // The operator whose whole lower set the gain was made from (its lower list included), or
+    // no_operator.
+    name_id whole_set_of;
   };
   struct class_node {
     std::uint32_t parent;
@@ -361,6 +426,8 @@ class set_relation {
   // Per name, the facts whose targets, or whose gain, hold it.
   facts_by_name targeted_by_, gained_by_;
   std::vector<class_node> nodes_;
+  // The latest fact that add_above folded, or no_fact.
+  std::uint32_t last_above_fold_ = facts_by_name::no_fact;
   std::unordered_map<std::uint64_t, std::uint32_t> node_of_;
   std::vector<name_id> scratch_;
 };
