@@ -232,6 +232,18 @@ void ordval_shapes() {
       for (int i = 0; i < e; ++i) t += "[" + names("k", 65).substr(1) + " = a > k0]\n";
       t += "[]\n";
     });
+    // A chain, then one line putting all of it above a group as wide.
+    const int v = 400 * k;
+    write("ordval_chain_then_wide" + s, [&](std::string& t) {
+      t = "[h0";
+      for (int i = 1; i < v; ++i) t += " > h" + std::to_string(i);
+      t += "]\n[" + names("h", v).substr(1) + " >" + names("g", v) + "]\n[]\n";
+    });
+    // One failing line whose merges give each new member of a class the class's lower set.
+    const int m = 2000 * k;
+    write("ordval_class_takes_members" + s, [&](std::string& t) {
+      t = "[" + names("b", m).substr(1) + " < a =" + names("c", m) + " < b0]\n[]\n";
+    });
     // Two chains joined by rungs, then lines that close a cycle across them and go on.
     write("ordval_ladder_cycles" + s, [&](std::string& t) {
       for (int i = 0; i + 1 < c + 5; ++i) {

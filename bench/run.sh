@@ -147,7 +147,7 @@ bytes() {  # bytes WORKLOAD: input plus output bytes
 for shape in class_line class_line_failing class_lines class_merge class_group_below \
   group_below_class class_group_above group_above_class class_over_chain class_under_chain \
   class_under_chain_lines chain_cycles chain_eq_cycles chain_cycles_then collide wide \
-  wide_cycles chain_reversals class_cycles long_eq_cycles ladder_cycles; do
+  wide_cycles chain_reversals class_cycles long_eq_cycles ladder_cycles chain_then_wide; do
   one=$work/ordval_${shape}_1.in two=$work/ordval_${shape}_2.in
   b1=$(bytes "$one") b2=$(bytes "$two")
   # Five rounds of three runs: no shape takes more than a second or two a run, and the quick
@@ -157,6 +157,11 @@ for shape in class_line class_line_failing class_lines class_merge class_group_b
   row "ordval $shape, peak KiB / budget KiB" "$(peak_kb "$ordval < $two")" \
     "$((2 * b2 / 1024 + 65536))" 1.0
 done
+# A failing line that moves the square of its names: its time follows what it moves, but its
+# memory must stay within the budget.
+takes=$work/ordval_class_takes_members_2.in
+row "ordval class_takes_members, peak KiB / budget" "$(peak_kb "$ordval < $takes")" \
+  "$((2 * $(bytes "$takes") / 1024 + 65536))" 1.0
 # A million failing lines after a class of 100: memory stays what the table needs.
 fail=$work/ordval_fail_million.in
 row "ordval million failing lines, peak KiB / budget" "$(peak_kb "$ordval < $fail")" \
