@@ -59,21 +59,24 @@ std::string table_text(const Dico& dico) {
   return s;
 }
 
-// Random lines with equivalences over the table's names and new ones: what the held facts
+// How often random lines reached each answer.
+struct line_counts {
+  int passed = 0, cycles = 0, in_bucket = 0;
+};
+
+// Random lines with equivalences over `pool` on the table `build` makes: what the held facts
 // find, with their moves kept, with none kept and with a few kept, is what applying the facts
-// and checking the table finds. Most cycles put several names of the chain's bucket below
-// themselves, so the one in front is told by the order of the moves.
-TEST(HeldFacts, FindWhatApplyingTheLineFinds) {
-  std::vector<std::string> pool = {"n1", "n2"};
-  for (int i : {0, 2, 3, 5, 7, 9, 10, 11, 12, 13, 14}) pool.push_back(colliding(i));
-  std::mt19937 rng(25);
-  int cycles = 0, in_bucket = 0, passed = 0;
-  for (int trial = 0; trial < 600; ++trial) {
+// and checking the table finds, and the table is left as it was.
+line_counts check_random_lines(void (*build)(Dico&), const std::vector<std::string>& pool,
+                               int trials, int most_names, unsigned seed) {
+  std::mt19937 rng(seed);
+  line_counts counts;
+  for (int trial = 0; trial < trials; ++trial) {
     std::string line = "[";
     const int groups = 2 + static_cast<int>(rng() % 3);
     for (int g = 0; g < groups; ++g) {
       if (g > 0) line += rng() % 2 ? " = " : (rng() % 2 ? " > " : " < ");
-      const int names = 1 + static_cast<int>(rng() % 3);
+      const int names = 1 + static_cast<int>(rng() % static_cast<unsigned>(most_names));
       for (int k = 0; k < names; ++k) line += (k ? " " : "") + pool[rng() % pool.size()];
     }
     line += "]";
@@ -81,7 +84,7 @@ TEST(HeldFacts, FindWhatApplyingTheLineFinds) {
     SCOPED_TRACE(line);
 
     Dico held;
-    build_table(held);
+    build(held);
     const std::vector<line_fact> facts = facts_of(held, line);
     const std::string before = table_text(held);
     const std::optional<name_id> kept = first_held_cycle(held, facts);
@@ -90,30 +93,64 @@ TEST(HeldFacts, FindWhatApplyingTheLineFinds) {
     EXPECT_EQ(table_text(held), before);
 
     Dico applied;
-    build_table(applied);
+    build(applied);
     for (const line_fact& f : facts_of(applied, line))
       f.equivalence ? add_prec_eq(applied, f.lower, f.upper)
                     : add_prec_lt(applied, f.lower, f.upper);
     const table_problem problem = check_table(applied);
-    ASSERT_NE(problem.kind, line_kind::not_minimal);
+    EXPECT_NE(problem.kind, line_kind::not_minimal);
     if (!problem) {
       EXPECT_FALSE(kept.has_value());
-      ++passed;
+      ++counts.passed;
       continue;
     }
-    ++cycles;
+    ++counts.cycles;
     const std::string expected = applied.names.text(problem.name);
-    in_bucket += expected.rfind("c", 0) == 0 && expected.size() == 15;
-    ASSERT_TRUE(kept && none_kept && few_kept);
+    counts.in_bucket += expected.rfind("c", 0) == 0 && expected.size() == 15;
+    EXPECT_TRUE(kept && none_kept && few_kept);
+    if (!kept || !none_kept || !few_kept) continue;
     EXPECT_EQ(held.names.text(*kept), expected);
     EXPECT_EQ(held.names.text(*none_kept), expected);
     EXPECT_EQ(held.names.text(*few_kept), expected);
   }
-  std::printf("%d passed, %d cycles, %d in the shared bucket\n", passed, cycles, in_bucket);
+  std::printf("%d passed, %d cycles, %d in the shared bucket\n", counts.passed, counts.cycles,
+              counts.in_bucket);
+  return counts;
+}
+
+// Most cycles put several names of the chain's bucket below themselves, so the one in front is
+// told by the order of the moves.
+TEST(HeldFacts, FindWhatApplyingTheLineFinds) {
+  std::vector<std::string> pool = {"n1", "n2"};
+  for (int i : {0, 2, 3, 5, 7, 9, 10, 11, 12, 13, 14}) pool.push_back(colliding(i));
+  const line_counts counts = check_random_lines(build_table, pool, 600, 3, 25);
   // The cases reach both answers, and the shared bucket often.
-  EXPECT_GT(passed, 50);
-  EXPECT_GT(in_bucket, 200);
-  EXPECT_GT(cycles, in_bucket);
+  EXPECT_GT(counts.passed, 50);
+  EXPECT_GT(counts.in_bucket, 200);
+  EXPECT_GT(counts.cycles, counts.in_bucket);
+}
+
+// A chain of 24 names in one bucket, a class beside it, and a few names around: lower sets long
+// enough that merging classes shares them whole, and classes that take new names one by one.
+void build_long_table(Dico& dico) {
+  std::string chain = "[" + colliding(0);
+  for (int i = 1; i < 24; ++i) chain += " > " + colliding(i);
+  for (const std::string& line :
+       {chain + "]", "[" + colliding(30) + " = " + colliding(31) + " = " + colliding(20) + "]",
+        "[" + colliding(32) + " > " + colliding(0) + "]",
+        "[" + colliding(23) + " > " + colliding(33) + "]"}) {
+    scan_buffer buf{line};
+    parse_into(dico, buf);
+  }
+}
+
+TEST(HeldFacts, MergesOfLongLowerSetsFindWhatApplyingTheLineFinds) {
+  std::vector<std::string> pool;
+  for (int i = 1; i <= 12; ++i) pool.push_back("n" + std::to_string(i));
+  for (int i : {0, 1, 2, 3, 4, 6, 12, 20, 21, 23, 30, 31, 32, 33}) pool.push_back(colliding(i));
+  const line_counts counts = check_random_lines(build_long_table, pool, 1000, 8, 2612);
+  EXPECT_GT(counts.passed, 10);
+  EXPECT_GT(counts.in_bucket, 40);
 }
 
 }  // namespace
