@@ -429,14 +429,16 @@ namespace {
 // an upper one yet, the lower names are unrelated, and an upper name comes before every upper
 // name below it), every fact changes something, and every operator reached ends with the union
 // of the gains, the last lower name's first: the same list for all of them. Only the order of
-// the bindings depends on each fact, and it is followed without building lists.
+// the bindings depends on each fact, and it is followed without building lists. A name whose
+// facts all find their pairs recorded changes nothing and is left out.
 class whole_relation {
  public:
   whole_relation(Dico& dico, const std::vector<name_id>& uppers, const std::vector<name_id>& lowers)
       : dico_(dico), uppers_(uppers), lowers_(lowers) {}
 
-  // Whether no fact of the relation finds its pair recorded; builds the joint gain.
-  bool every_fact_changes();
+  // Whether the facts that find their pair recorded leave every operator reached the same union
+  // of gains (only some, with the upper names as the outer loop); builds the joint gain.
+  bool every_fact_changes(bool uppers_outer);
   // Moves the bindings as the facts would, with the upper names as the outer loop or not.
   void move_bindings(bool uppers_outer);
   // Gives every operator reached its new lower list.
@@ -452,19 +454,83 @@ class whole_relation {
   std::vector<name_id> order_of_reached() const;
 
   Dico& dico_;
-  const std::vector<name_id>& uppers_;
-  const std::vector<name_id>& lowers_;
+  // The names whose facts change something, as the relation lists them.
+  std::vector<name_id> uppers_, lowers_;
+  // Per upper name, how many of its facts change something.
+  std::vector<std::size_t> changing_facts_;
   std::vector<name_id> joint_gain_;
   std::vector<name_id> reached_;
   std::vector<name_id> targets_;
 };
 
-bool whole_relation::every_fact_changes() {
+bool whole_relation::every_fact_changes(bool uppers_outer) {
   const Dico& d = dico_;
+  const auto positions = [&] {
+    std::unordered_map<name_id, std::size_t> position;
+    for (std::size_t j = 0; j < uppers_.size(); ++j) position.emplace(uppers_[j], j);
+    return position;
+  };
+  std::unordered_map<name_id, std::size_t> position = positions();
+  if (position.size() != uppers_.size()) return false;
   name_set lower_names;
   for (name_id b : lowers_) {
     if (lower_names.contains(b)) return false;
     lower_names.insert(b);
+  }
+  // The pairs recorded already. A lower name below every upper name, or an upper name above
+  // every lower name left, has only facts that change nothing: it is left out. Any other pair
+  // recorded already would leave a fact without effect among facts with one.
+  std::vector<std::pair<std::size_t, std::size_t>> known;
+  std::vector<name_id> above;
+  for (std::size_t i = 0; i < lowers_.size(); ++i) {
+    const name_id b = lowers_[i];
+    if (!d.above.has_above(b)) continue;
+    if (d.above.count_above(b) < uppers_.size()) {
+      above.clear();
+      d.above.append_above(b, above);
+      for (name_id k : above)
+        if (const auto it = position.find(k); it != position.end())
+          known.emplace_back(i, it->second);
+    } else {
+      for (std::size_t j = 0; j < uppers_.size(); ++j)
+        if (d.above.below(b, uppers_[j])) known.emplace_back(i, j);
+    }
+  }
+  if (!known.empty()) {
+    std::vector<std::size_t> known_of_lower(lowers_.size(), 0), known_of_upper(uppers_.size(), 0);
+    for (const auto& [i, j] : known) ++known_of_lower[i];
+    std::vector<char> lower_out(lowers_.size()), upper_out(uppers_.size());
+    std::size_t lowers_left = 0;
+    for (std::size_t i = 0; i < lowers_.size(); ++i) {
+      lower_out[i] = known_of_lower[i] == uppers_.size();
+      lowers_left += !lower_out[i];
+    }
+    for (const auto& [i, j] : known)
+      if (!lower_out[i]) ++known_of_upper[j];
+    for (std::size_t j = 0; j < uppers_.size(); ++j)
+      upper_out[j] = known_of_upper[j] == lowers_left;
+    // Other pairs recorded already are borne when the upper names are the outer loop and each
+    // operator reached is last reached by an upper name with none: each lower name's gain then
+    // last comes to all of them at once, as when no fact finds its pair.
+    std::vector<std::size_t> known_left(uppers_.size(), 0);
+    for (const auto& [i, j] : known)
+      if (!lower_out[i] && !upper_out[j]) {
+        if (!uppers_outer) return false;
+        ++known_left[j];
+      }
+    for (std::size_t j = 0; j < uppers_.size(); ++j)
+      if (!upper_out[j]) changing_facts_.push_back(lowers_left - known_left[j]);
+    const auto keep = [](std::vector<name_id>& names, const std::vector<char>& out) {
+      std::size_t n = 0;
+      for (std::size_t i = 0; i < names.size(); ++i)
+        if (!out[i]) names[n++] = names[i];
+      names.resize(n);
+    };
+    keep(lowers_, lower_out);
+    keep(uppers_, upper_out);
+    position = positions();
+    lower_names = name_set();
+    for (name_id b : lowers_) lower_names.insert(b);
   }
   // The joint gain: the last lower name's gain, then what each earlier one adds. A lower name in
   // another's gain lies below it: the second fact would find it recorded.
@@ -484,12 +550,10 @@ bool whole_relation::every_fact_changes() {
       joint_gain_.push_back(n);
     }
   }
+  if (changing_facts_.empty()) changing_facts_.assign(uppers_.size(), lowers_.size());
   // An upper name comes before the upper names below it, and none is equivalent to another.
-  std::unordered_map<name_id, std::size_t> position;
-  for (std::size_t j = 0; j < uppers_.size(); ++j)
-    if (!position.try_emplace(uppers_[j], j).second) return false;
   name_set reached;
-  std::vector<name_id> above;
+  std::unordered_map<name_id, std::size_t> last_reached_by;
   for (std::size_t j = 0; j < uppers_.size(); ++j) {
     const name_id y = uppers_[j];
     above.clear();
@@ -500,29 +564,16 @@ bool whole_relation::every_fact_changes() {
       if (it == position.end()) continue;
       if (it->second > j || (cls != 0 && d.main_dict.entry(k).class_members == cls)) return false;
     }
-    for (name_id k : above)
-      if (!reached.contains(k)) {
-        reached.insert(k);
-        reached_.push_back(k);
-      }
-    if (!reached.contains(y)) {
-      reached.insert(y);
-      reached_.push_back(y);
+    above.push_back(y);
+    for (name_id k : above) {
+      last_reached_by[k] = j;
+      if (reached.contains(k)) continue;
+      reached.insert(k);
+      reached_.push_back(k);
     }
   }
-  // No lower name lies below an upper one yet.
-  for (name_id b : lowers_) {
-    if (!d.above.has_above(b)) continue;
-    if (d.above.count_above(b) < uppers_.size()) {
-      above.clear();
-      d.above.append_above(b, above);
-      for (name_id k : above)
-        if (position.count(k) != 0) return false;
-    } else {
-      for (name_id y : uppers_)
-        if (d.above.below(b, y)) return false;
-    }
-  }
+  for (name_id k : reached_)
+    if (changing_facts_[last_reached_by[k]] != lowers_.size()) return false;
   return true;
 }
 
@@ -556,13 +607,14 @@ void whole_relation::move_bindings(bool uppers_outer) {
     // The facts of one upper name come in a row. Each turns the operators it rebinds around, in
     // front of their buckets, so from the second on two of them leave the order as it was; the
     // first one too, unless the table grew as it bound the upper name and re-ordered them.
-    for (name_id y : uppers_) {
+    for (std::size_t j = 0; j < uppers_.size(); ++j) {
+      const name_id y = uppers_[j];
+      const std::size_t facts = changing_facts_[j];
+      if (facts == 0) continue;
       const std::size_t buckets = dico_.main_dict.bucket_count();
       move_for(y);
       const bool grew = dico_.main_dict.bucket_count() != buckets;
-      const std::size_t more = rounds % 2 == 0 ? 1
-                               : grew          ? std::min<std::size_t>(rounds - 1, 2)
-                                               : 0;
+      const std::size_t more = facts % 2 == 0 ? 1 : grew ? std::min<std::size_t>(facts - 1, 2) : 0;
       for (std::size_t r = 0; r < more; ++r) move_for(y);
     }
     return;
@@ -616,7 +668,7 @@ bool traiter_passing_prec(Dico& dico, const std::vector<name_id>& left,
     return false;
   }
   whole_relation whole(dico, uppers_left ? left : right, uppers_left ? right : left);
-  if (!whole.every_fact_changes()) {
+  if (!whole.every_fact_changes(uppers_left)) {
     traiter_prec(dico, left, right, relation);
     return false;
   }

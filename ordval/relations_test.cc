@@ -211,7 +211,7 @@ TEST(TraiterPrec, APassingRelationAppliedWholeEndsAsFactByFact) {
   std::mt19937 rng(2026);
   auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   int whole = 0, growing = 0;
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0; round < 2500; ++round) {
     Dico one, two;
     const std::size_t count = std::vector<std::size_t>{12, 24, 30, 48, 99}[below(5)];
     const bool colliding = below(3) == 0;
@@ -254,6 +254,15 @@ TEST(TraiterPrec, APassingRelationAppliedWholeEndsAsFactByFact) {
     std::vector<name_id> uppers = pick(cut, count, 2 + below(8));
     if (below(2) == 0) std::sort(uppers.begin(), uppers.end(), std::greater<>());
     const std::vector<name_id> lowers = pick(0, cut, 2 + below(8));
+    // Sometimes part of the relation is recorded already: its first lower names below its
+    // first upper names.
+    if (below(3) == 0) {
+      const auto first = [&](const std::vector<name_id>& v) {
+        return std::vector<name_id>(v.begin(),
+                                    v.begin() + 1 + static_cast<std::ptrdiff_t>(below(v.size())));
+      };
+      both(first(lowers), first(uppers), relation_symbol::below);
+    }
     const bool uppers_left = below(2) == 0;
     const relation_symbol rel = uppers_left ? relation_symbol::above : relation_symbol::below;
     const std::size_t buckets = one.main_dict.bucket_count();
@@ -265,8 +274,46 @@ TEST(TraiterPrec, APassingRelationAppliedWholeEndsAsFactByFact) {
     ASSERT_EQ(table_dump(one, names), table_dump(two, names)) << "round " << round;
   }
   // The relations must have reached the whole path, with and without the table growing.
-  EXPECT_GT(whole, 300);
+  EXPECT_GT(whole, 400);
   EXPECT_GT(growing, 15);
+}
+
+// A chain of names that share one bucket, part of a group put below its top already, then a
+// line putting the whole chain above the group: the facts of the chain's top find their pairs
+// recorded for part of the group, which changes how often they turn the chain's order around.
+TEST(TraiterPrec, AWideRelationOverAPartlyRecordedChainEndsAsFactByFact) {
+  int whole = 0;
+  for (int chain : {5, 8, 13})
+    for (int recorded : {1, 2, 3})
+      for (int group : {recorded + 3, recorded + 4})
+        for (int top : {1, 2, chain - 1}) {
+          Dico one, two;
+          std::vector<name_id> names, hs, gs, some_gs, top_hs;
+          for (int i = 0; i < chain; ++i) {
+            hs.push_back(one.names.intern(test_support::ordval_families::colliding(i)));
+            two.names.intern(test_support::ordval_families::colliding(i));
+          }
+          for (int i = 0; i < group; ++i) {
+            gs.push_back(one.names.intern("g" + std::to_string(i)));
+            two.names.intern("g" + std::to_string(i));
+          }
+          names = hs;
+          names.insert(names.end(), gs.begin(), gs.end());
+          some_gs.assign(gs.begin(), gs.begin() + recorded);
+          top_hs.assign(hs.begin(), hs.begin() + top);
+          for (Dico* d : {&one, &two}) {
+            for (int i = 0; i + 1 < chain; ++i)
+              traiter_prec(*d, std::vector<name_id>{hs[static_cast<std::size_t>(i)]},
+                           std::vector<name_id>{hs[static_cast<std::size_t>(i) + 1]},
+                           relation_symbol::above);
+            traiter_prec(*d, some_gs, top_hs, relation_symbol::below);
+          }
+          traiter_prec(one, hs, gs, relation_symbol::above);
+          whole += traiter_passing_prec(two, hs, gs, relation_symbol::above);
+          ASSERT_EQ(table_dump(one, names), table_dump(two, names))
+              << chain << " " << recorded << " " << group << " " << top;
+        }
+  EXPECT_GT(whole, 40);
 }
 
 }  // namespace

@@ -216,6 +216,16 @@ inline const std::vector<family>& all() {
          return t + "]\n[" + names("h", n).substr(1) + " >" + names("g", n) + "]\n[]\n";
        },
        150, 12},
+      // The same after half the group went below the top half of the chain: the facts of the top
+      // half find their pairs recorded for half the group.
+      {"chain_then_wide_half_known",
+       [](int n) {
+         std::string t = "[h0";
+         for (int i = 1; i < n; ++i) t += " > h" + num(i);
+         return t + "]\n[" + names("g", n / 2).substr(1) + " <" + names("h", n / 2) + "]\n[" +
+                names("h", n).substr(1) + " >" + names("g", n) + "]\n[]\n";
+       },
+       150, 12},
       // The same with the group on the left, so that the chain is the inner loop.
       {"chain_then_wide_below",
        [](int n) {
