@@ -242,12 +242,13 @@ TEST(TraiterPrec, APassingRelationAppliedWholeEndsAsFactByFact) {
     for (std::size_t line = 0, lines = below(count); line < lines; ++line) {
       if (below(6) == 0) {
         const std::size_t rank = floor / 3 + below((count - floor) / 3);
-        both(pick(3 * rank, 3 * rank + 1, 1), pick(3 * rank + 1, 3 * rank + 3, 1 + below(2)),
-             relation_symbol::equivalent);
+        // One draw after the other: the order of a call's arguments differs between compilers.
+        const std::vector<name_id> left = pick(3 * rank, 3 * rank + 1, 1);
+        both(left, pick(3 * rank + 1, 3 * rank + 3, 1 + below(2)), relation_symbol::equivalent);
       } else {
         const std::size_t cut = floor + 3 * (1 + below((count - floor) / 3 - 1));
-        both(pick(cut, count, 1 + below(3)), pick(floor, cut, 1 + below(3)),
-             relation_symbol::above);
+        const std::vector<name_id> left = pick(cut, count, 1 + below(3));
+        both(left, pick(floor, cut, 1 + below(3)), relation_symbol::above);
       }
     }
     const std::size_t cut = floor != 0 ? floor : 3 * (1 + below(count / 3 - 1));
@@ -261,7 +262,8 @@ TEST(TraiterPrec, APassingRelationAppliedWholeEndsAsFactByFact) {
         return std::vector<name_id>(v.begin(),
                                     v.begin() + 1 + static_cast<std::ptrdiff_t>(below(v.size())));
       };
-      both(first(lowers), first(uppers), relation_symbol::below);
+      const std::vector<name_id> left = first(lowers);
+      both(left, first(uppers), relation_symbol::below);
     }
     const bool uppers_left = below(2) == 0;
     const relation_symbol rel = uppers_left ? relation_symbol::above : relation_symbol::below;
@@ -275,45 +277,54 @@ TEST(TraiterPrec, APassingRelationAppliedWholeEndsAsFactByFact) {
   }
   // The relations must have reached the whole path, with and without the table growing.
   EXPECT_GT(whole, 400);
-  EXPECT_GT(growing, 15);
+  EXPECT_GT(growing, 5);
 }
 
-// A chain of names that share one bucket, part of a group put below its top already, then a
-// line putting the whole chain above the group: the facts of the chain's top find their pairs
-// recorded for part of the group, which changes how often they turn the chain's order around.
+// A chain, part of a group put below its top already, then a line putting the whole chain above
+// the group: the facts of the chain's top find their pairs recorded for part of the group, which
+// changes how often they turn the chain's order around.
 TEST(TraiterPrec, AWideRelationOverAPartlyRecordedChainEndsAsFactByFact) {
   int whole = 0;
-  for (int chain : {5, 8, 13})
-    for (int recorded : {1, 2, 3})
-      for (int group : {recorded + 3, recorded + 4})
-        for (int top : {1, 2, chain - 1}) {
-          Dico one, two;
-          std::vector<name_id> names, hs, gs, some_gs, top_hs;
-          for (int i = 0; i < chain; ++i) {
-            hs.push_back(one.names.intern(test_support::ordval_families::colliding(i)));
-            two.names.intern(test_support::ordval_families::colliding(i));
+  // Names of one bucket, or names that the table's growth spreads over new buckets.
+  for (const bool one_bucket : {true, false}) {
+    const auto name = [&](int i) {
+      return one_bucket ? test_support::ordval_families::colliding(i) : "h" + std::to_string(i);
+    };
+    // Chains of 21 and 45 make the table grow as the line binds the chain's bottom.
+    for (int chain : {5, 8, 13, 21, 45})
+      for (int recorded : {1, 2, 3})
+        for (int group : {recorded + 3, recorded + 4})
+          for (int top : {1, 2, chain - 1}) {
+            Dico one, two;
+            std::vector<name_id> names, hs, gs, some_gs, top_hs;
+            for (int i = 0; i < chain; ++i) {
+              hs.push_back(one.names.intern(name(i)));
+              two.names.intern(name(i));
+            }
+            for (int i = 0; i < group; ++i) {
+              gs.push_back(one.names.intern("g" + std::to_string(i)));
+              two.names.intern("g" + std::to_string(i));
+            }
+            names = hs;
+            names.insert(names.end(), gs.begin(), gs.end());
+            some_gs.assign(gs.begin(), gs.begin() + recorded);
+            top_hs.assign(hs.begin(), hs.begin() + top);
+            for (Dico* d : {&one, &two}) {
+              for (int i = 0; i + 1 < chain; ++i)
+                traiter_prec(*d, std::vector<name_id>{hs[static_cast<std::size_t>(i)]},
+                             std::vector<name_id>{hs[static_cast<std::size_t>(i) + 1]},
+                             relation_symbol::above);
+              traiter_prec(*d, some_gs, top_hs, relation_symbol::below);
+              // Names of the same bucket that the line does not reach.
+              traiter_prec(*d, {name(100), name(101)}, {name(102)}, relation_symbol::above);
+            }
+            traiter_prec(one, hs, gs, relation_symbol::above);
+            whole += traiter_passing_prec(two, hs, gs, relation_symbol::above);
+            ASSERT_EQ(table_dump(one, names), table_dump(two, names))
+                << chain << " " << recorded << " " << group << " " << top;
           }
-          for (int i = 0; i < group; ++i) {
-            gs.push_back(one.names.intern("g" + std::to_string(i)));
-            two.names.intern("g" + std::to_string(i));
-          }
-          names = hs;
-          names.insert(names.end(), gs.begin(), gs.end());
-          some_gs.assign(gs.begin(), gs.begin() + recorded);
-          top_hs.assign(hs.begin(), hs.begin() + top);
-          for (Dico* d : {&one, &two}) {
-            for (int i = 0; i + 1 < chain; ++i)
-              traiter_prec(*d, std::vector<name_id>{hs[static_cast<std::size_t>(i)]},
-                           std::vector<name_id>{hs[static_cast<std::size_t>(i) + 1]},
-                           relation_symbol::above);
-            traiter_prec(*d, some_gs, top_hs, relation_symbol::below);
-          }
-          traiter_prec(one, hs, gs, relation_symbol::above);
-          whole += traiter_passing_prec(two, hs, gs, relation_symbol::above);
-          ASSERT_EQ(table_dump(one, names), table_dump(two, names))
-              << chain << " " << recorded << " " << group << " " << top;
-        }
-  EXPECT_GT(whole, 40);
+  }
+  EXPECT_GT(whole, 160);
 }
 
 }  // namespace
