@@ -667,7 +667,16 @@ bool traiter_passing_prec(Dico& dico, const std::vector<name_id>& left,
     traiter_prec(dico, left, right, relation);
     return false;
   }
-  whole_relation whole(dico, uppers_left ? left : right, uppers_left ? right : left);
+  // With nobody above or equivalent to an upper name, each fact rebinds its upper name alone,
+  // which costs less fact by fact than the bookkeeping of a whole relation.
+  const std::vector<name_id>& uppers = uppers_left ? left : right;
+  if (std::none_of(uppers.begin(), uppers.end(), [&](name_id y) {
+        return dico.above.has_above(y) || dico.main_dict.entry(y).class_members != 0;
+      })) {
+    traiter_prec(dico, left, right, relation);
+    return false;
+  }
+  whole_relation whole(dico, uppers, uppers_left ? right : left);
   if (!whole.every_fact_changes(uppers_left)) {
     traiter_prec(dico, left, right, relation);
     return false;
