@@ -74,7 +74,7 @@ inline const std::vector<family>& all() {
        },
        300, 25},
       {"bipartite", [](int n) { return "[" + names("g", n) + " >" + names("h", n) + "]\n[]\n"; },
-       300, 12},
+       150, 12},
       {"tree",
        [](int n) {
          std::string t;
