@@ -456,8 +456,10 @@ class whole_relation {
   Dico& dico_;
   // The names whose facts change something, as the relation lists them.
   std::vector<name_id> uppers_, lowers_;
-  // Per upper name, how many of its facts change something.
+  // Per upper name, how many of its facts change something; per lower name, the upper names
+  // whose pair with it is recorded already (empty when none is).
   std::vector<std::size_t> changing_facts_;
+  std::vector<std::vector<std::size_t>> known_uppers_;
   std::vector<name_id> joint_gain_;
   std::vector<name_id> reached_;
   std::vector<name_id> targets_;
@@ -509,15 +511,21 @@ bool whole_relation::every_fact_changes(bool uppers_outer) {
       if (!lower_out[i]) ++known_of_upper[j];
     for (std::size_t j = 0; j < uppers_.size(); ++j)
       upper_out[j] = known_of_upper[j] == lowers_left;
-    // Other pairs recorded already are borne when the upper names are the outer loop and each
-    // operator reached is last reached by an upper name with none: each lower name's gain then
-    // last comes to all of them at once, as when no fact finds its pair.
+    // Other pairs recorded already are borne when each operator reached takes every lower
+    // name's gain last from upper names that find no pair recorded: with the upper names as the
+    // outer loop, the last upper name to reach it must find none; with the lower names outer,
+    // one of the upper names that reach it must.
+    std::vector<std::size_t> new_upper(uppers_.size()), new_lower(lowers_.size());
+    for (std::size_t j = 0, n = 0; j < uppers_.size(); ++j) new_upper[j] = upper_out[j] ? 0 : n++;
+    for (std::size_t i = 0, n = 0; i < lowers_.size(); ++i) new_lower[i] = lower_out[i] ? 0 : n++;
     std::vector<std::size_t> known_left(uppers_.size(), 0);
+    known_uppers_.assign(lowers_left, {});
     for (const auto& [i, j] : known)
       if (!lower_out[i] && !upper_out[j]) {
-        if (!uppers_outer) return false;
         ++known_left[j];
+        known_uppers_[new_lower[i]].push_back(new_upper[j]);
       }
+    for (std::vector<std::size_t>& row : known_uppers_) std::sort(row.begin(), row.end());
     for (std::size_t j = 0; j < uppers_.size(); ++j)
       if (!upper_out[j]) changing_facts_.push_back(lowers_left - known_left[j]);
     const auto keep = [](std::vector<name_id>& names, const std::vector<char>& out) {
@@ -572,9 +580,21 @@ bool whole_relation::every_fact_changes(bool uppers_outer) {
       reached_.push_back(k);
     }
   }
-  for (name_id k : reached_)
-    if (changing_facts_[last_reached_by[k]] != lowers_.size()) return false;
-  return true;
+  if (uppers_outer) {
+    for (name_id k : reached_)
+      if (changing_facts_[last_reached_by[k]] != lowers_.size()) return false;
+    return true;
+  }
+  name_set reached_in_full;
+  for (std::size_t j = 0; j < uppers_.size(); ++j) {
+    if (changing_facts_[j] != lowers_.size()) continue;
+    above.clear();
+    targets_of(uppers_[j], above);
+    above.push_back(uppers_[j]);
+    for (name_id k : above) reached_in_full.insert(k);
+  }
+  return std::all_of(reached_.begin(), reached_.end(),
+                     [&](name_id k) { return reached_in_full.contains(k); });
 }
 
 void whole_relation::targets_of(name_id y, std::vector<name_id>& out) const {
@@ -619,23 +639,41 @@ void whole_relation::move_bindings(bool uppers_outer) {
     }
     return;
   }
-  // The same row of upper names once per lower name. The table only grows in the first row, so
-  // from the second on every name the row reaches stands in front of its bucket, and the order
-  // after a row follows from the order before it: once an order comes back, the rows repeat.
-  constexpr std::size_t kept_orders = 8;
-  std::vector<std::vector<name_id>> seen;
-  for (std::size_t row = 1; row <= rounds; ++row) {
-    for (name_id y : uppers_) move_for(y);
-    if (row == 1 || seen.size() >= kept_orders) continue;
-    std::vector<name_id> order = order_of_reached();
-    for (std::size_t s = 0; s < seen.size(); ++s)
-      if (seen[s] == order) {
-        const std::size_t period = seen.size() - s;  // rows 2 + s and `row` match
-        for (std::size_t r = 0, n = (rounds - row) % period; r < n; ++r)
-          for (name_id y : uppers_) move_for(y);
-        return;
+  // A row of upper names per lower name, without those whose pair with it is recorded: rows
+  // of lower names with the same recorded pairs are the same. In a run of them the table only
+  // grows in the first row, so from the second on every name the row reaches stands in front of
+  // its bucket, and the order after a row follows from the order before it: once an order comes
+  // back, the rows repeat.
+  known_uppers_.resize(rounds);
+  const auto row = [&](std::size_t i) {
+    const std::vector<std::size_t>& known = known_uppers_[i];
+    for (std::size_t j = 0, k = 0; j < uppers_.size(); ++j) {
+      if (k < known.size() && known[k] == j) {
+        ++k;
+        continue;
       }
-    seen.push_back(std::move(order));
+      move_for(uppers_[j]);
+    }
+  };
+  constexpr std::size_t kept_orders = 8;
+  for (std::size_t first = 0; first < rounds;) {
+    std::size_t end = first + 1;
+    while (end < rounds && known_uppers_[end] == known_uppers_[first]) ++end;
+    std::vector<std::vector<name_id>> seen;
+    for (std::size_t i = first; i < end; ++i) {
+      row(i);
+      if (i == first || seen.size() >= kept_orders) continue;
+      std::vector<name_id> order = order_of_reached();
+      const auto again = std::find(seen.begin(), seen.end(), order);
+      if (again != seen.end()) {
+        // Rows first + 1 + (again - seen.begin()) and i left the same order.
+        const std::size_t period = seen.size() - static_cast<std::size_t>(again - seen.begin());
+        for (std::size_t r = 0, n = (end - 1 - i) % period; r < n; ++r) row(i);
+        break;
+      }
+      seen.push_back(std::move(order));
+    }
+    first = end;
   }
 }
 

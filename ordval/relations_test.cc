@@ -294,7 +294,7 @@ TEST(TraiterPrec, AWideRelationOverAPartlyRecordedChainEndsAsFactByFact) {
     for (int chain : {5, 8, 13, 21, 45})
       for (int recorded : {1, 2, 3})
         for (int group : {recorded + 3, recorded + 4})
-          for (int top : {1, 2, chain - 1}) {
+          for (int top : {1, 2, 3, chain - 1}) {
             Dico one, two;
             std::vector<name_id> names, hs, gs, some_gs, top_hs;
             for (int i = 0; i < chain; ++i) {
@@ -318,8 +318,14 @@ TEST(TraiterPrec, AWideRelationOverAPartlyRecordedChainEndsAsFactByFact) {
               // Names of the same bucket that the line does not reach.
               traiter_prec(*d, {name(100), name(101)}, {name(102)}, relation_symbol::above);
             }
-            traiter_prec(one, hs, gs, relation_symbol::above);
-            whole += traiter_passing_prec(two, hs, gs, relation_symbol::above);
+            // The chain as the outer loop, or the group.
+            if (top % 2 == 0) {
+              traiter_prec(one, hs, gs, relation_symbol::above);
+              whole += traiter_passing_prec(two, hs, gs, relation_symbol::above);
+            } else {
+              traiter_prec(one, gs, hs, relation_symbol::below);
+              whole += traiter_passing_prec(two, gs, hs, relation_symbol::below);
+            }
             ASSERT_EQ(table_dump(one, names), table_dump(two, names))
                 << chain << " " << recorded << " " << group << " " << top;
           }

@@ -233,6 +233,13 @@ inline const std::vector<family>& all() {
                 "]\n[]\n";
        },
        150, 12},
+      // The same after half the group went below the top half of the chain.
+      {"chain_then_wide_below_half_known",
+       [](int n) {
+         return chain_lines("h", n) + "[" + names("g", n / 2).substr(1) + " <" + names("h", n / 2) +
+                "]\n[" + names("g", n).substr(1) + " <" + names("h", n) + "]\n[]\n";
+       },
+       150, 12},
       // A tree, then lines putting a leaf above the root and two more names.
       {"tree_cycles",
        [](int n) {
