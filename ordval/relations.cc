@@ -479,11 +479,33 @@ bool whole_relation::every_fact_changes(bool uppers_outer) {
     if (lower_names.contains(b)) return false;
     lower_names.insert(b);
   }
+  // An upper name at or above an upper name listed before it finds every pair recorded by the
+  // time its facts come, in either loop: it is left out.
+  std::vector<name_id> above;
+  {
+    std::vector<char> dominated(uppers_.size(), 0);
+    bool any = false;
+    for (std::size_t j = 0; j < uppers_.size(); ++j) {
+      above.clear();
+      targets_of(uppers_[j], above);
+      for (name_id k : above)
+        if (const auto it = position.find(k); it != position.end() && it->second > j) {
+          dominated[it->second] = 1;
+          any = true;
+        }
+    }
+    if (any) {
+      std::size_t n = 0;
+      for (std::size_t j = 0; j < uppers_.size(); ++j)
+        if (!dominated[j]) uppers_[n++] = uppers_[j];
+      uppers_.resize(n);
+      position = positions();
+    }
+  }
   // The pairs recorded already. A lower name below every upper name, or an upper name above
   // every lower name left, has only facts that change nothing: it is left out. Any other pair
   // recorded already would leave a fact without effect among facts with one.
   std::vector<std::pair<std::size_t, std::size_t>> known;
-  std::vector<name_id> above;
   for (std::size_t i = 0; i < lowers_.size(); ++i) {
     const name_id b = lowers_[i];
     if (!d.above.has_above(b)) continue;

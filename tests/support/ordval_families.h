@@ -226,6 +226,17 @@ inline const std::vector<family>& all() {
                 names("h", n).substr(1) + " >" + names("g", n) + "]\n[]\n";
        },
        150, 12},
+      // The same with the chain's names in a shuffled order: the facts of a name listed after one
+      // below it all find their pairs recorded.
+      {"chain_then_wide_shuffled",
+       [](int n) {
+         std::string t = "[h0";
+         for (int i = 1; i < n; ++i) t += " > h" + num(i);
+         t += "]\n[";
+         for (int i = 0; i < n; ++i) t += (i ? " h" : "h") + num(i * 7 % n);
+         return t + " >" + names("g", n) + "]\n[]\n";
+       },
+       150, 12},
       // The same with the group on the left, so that the chain is the inner loop.
       {"chain_then_wide_below",
        [](int n) {
