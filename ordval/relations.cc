@@ -448,6 +448,8 @@ class whole_relation {
   // What one fact with upper name y does to the order: y out, the operators at or above it
   // rebound, y back in front.
   void move_for(name_id y);
+  // What the facts with lower name b give: its lower list, b, then its equivalents.
+  void gain_of(name_id b, std::vector<name_id>& out) const;
   // The operators that the facts with upper name y reach, y aside.
   void targets_of(name_id y, std::vector<name_id>& out) const;
   // The reached operators in iteration order, to tell one state of the order from another.
@@ -474,11 +476,6 @@ bool whole_relation::every_fact_changes(bool uppers_outer) {
   };
   std::unordered_map<name_id, std::size_t> position = positions();
   if (position.size() != uppers_.size()) return false;
-  name_set lower_names;
-  for (name_id b : lowers_) {
-    if (lower_names.contains(b)) return false;
-    lower_names.insert(b);
-  }
   // An upper name at or above an upper name listed before it finds every pair recorded by the
   // time its facts come, in either loop: it is left out.
   std::vector<name_id> above;
@@ -501,6 +498,21 @@ bool whole_relation::every_fact_changes(bool uppers_outer) {
       uppers_.resize(n);
       position = positions();
     }
+  }
+  // A lower name at or below a lower name listed before it (or listed again) finds every pair
+  // recorded by the time its facts come, in either loop: it is left out. One at or below a lower
+  // name listed after it is not, and its gain comes again with the later one's.
+  {
+    name_set in_earlier_gain;
+    std::vector<name_id> gain;
+    std::size_t n = 0;
+    for (name_id b : lowers_) {
+      if (in_earlier_gain.contains(b)) continue;
+      lowers_[n++] = b;
+      gain_of(b, gain);
+      for (name_id g : gain) in_earlier_gain.insert(g);
+    }
+    lowers_.resize(n);
   }
   // The pairs recorded already. A lower name below every upper name, or an upper name above
   // every lower name left, has only facts that change nothing: it is left out. Any other pair
@@ -559,22 +571,13 @@ bool whole_relation::every_fact_changes(bool uppers_outer) {
     keep(lowers_, lower_out);
     keep(uppers_, upper_out);
     position = positions();
-    lower_names = name_set();
-    for (name_id b : lowers_) lower_names.insert(b);
   }
-  // The joint gain: the last lower name's gain, then what each earlier one adds. A lower name in
-  // another's gain lies below it: the second fact would find it recorded.
+  // The joint gain: the last lower name's gain, then what each earlier one adds.
   name_set in_gain;
   std::vector<name_id> names;
   for (std::size_t i = lowers_.size(); i-- > 0;) {
-    const name_id b = lowers_[i];
-    const prec_entry e = d.main_dict.entry(b);
-    names.clear();
-    d.lists.to_vector(e.lower, names);
-    names.push_back(b);
-    for (name_id n : equivalents(d.lists, b, e)) names.push_back(n);
+    gain_of(lowers_[i], names);
     for (name_id n : names) {
-      if (n != b && lower_names.contains(n)) return false;
       if (in_gain.contains(n)) continue;
       in_gain.insert(n);
       joint_gain_.push_back(n);
@@ -617,6 +620,14 @@ bool whole_relation::every_fact_changes(bool uppers_outer) {
   }
   return std::all_of(reached_.begin(), reached_.end(),
                      [&](name_id k) { return reached_in_full.contains(k); });
+}
+
+void whole_relation::gain_of(name_id b, std::vector<name_id>& out) const {
+  const prec_entry e = dico_.main_dict.entry(b);
+  out.clear();
+  dico_.lists.to_vector(e.lower, out);
+  out.push_back(b);
+  for (name_id n : equivalents(dico_.lists, b, e)) out.push_back(n);
 }
 
 void whole_relation::targets_of(name_id y, std::vector<name_id>& out) const {
