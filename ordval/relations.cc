@@ -425,19 +425,19 @@ namespace {
 
 // A strict relation of a passing line, applied whole. Within it the gains of the lower names
 // and the operators at or above each upper name stay as they were: changing either would put
-// some operator below itself. So when no fact finds its pair recorded (no lower name lies below
-// an upper one yet, the lower names are unrelated, and an upper name comes before every upper
-// name below it), every fact changes something, and every operator reached ends with the union
-// of the gains, the last lower name's first: the same list for all of them. Only the order of
-// the bindings depends on each fact, and it is followed without building lists. A name whose
-// facts all find their pairs recorded changes nothing and is left out.
+// some operator below itself. So which facts find their pair recorded follows from the table
+// before the relation and the order of its names. A name whose facts all do changes nothing and
+// is left out. When every operator reached takes each remaining lower name's gain last from a
+// fact that changes something, it ends with the union of the gains, the last lower name's
+// first: the same list for all of them. Only the order of the bindings depends on each fact, and
+// it is followed without building lists.
 class whole_relation {
  public:
   whole_relation(Dico& dico, const std::vector<name_id>& uppers, const std::vector<name_id>& lowers)
       : dico_(dico), uppers_(uppers), lowers_(lowers) {}
 
   // Whether the facts that find their pair recorded leave every operator reached the same union
-  // of gains (only some, with the upper names as the outer loop); builds the joint gain.
+  // of gains; leaves out the names whose facts all do, and builds the joint gain.
   bool every_fact_changes(bool uppers_outer);
   // Moves the bindings as the facts would, with the upper names as the outer loop or not.
   void move_bindings(bool uppers_outer);
