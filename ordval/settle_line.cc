@@ -591,8 +591,9 @@ bool may_close_cycle(const Dico& dico, std::span<const line_relation> relations)
   return false;
 }
 
-// Settles a line given as its facts.
-table_problem settle_facts(Dico& dico, const std::vector<line_fact>& facts) {
+// Settles a line given as its relations and their facts.
+table_problem settle_facts(Dico& dico, std::span<const line_relation> relations,
+                           const std::vector<line_fact>& facts) {
   if (touches_minimal(dico, facts)) {
     const name_id eq = dico.names.lookup("=");
     bind_new_names(dico, facts);
@@ -607,7 +608,7 @@ table_problem settle_facts(Dico& dico, const std::vector<line_fact>& facts) {
     return {line_kind::cycle, first};
   }
   dico.skip_rollback();
-  for (const line_fact& f : facts) apply_fact(dico, f);
+  for (const line_relation& r : relations) traiter_passing_prec(dico, r.left, r.right, r.relation);
   return check_table(dico);
 }
 
@@ -643,7 +644,7 @@ table_problem settle_line(Dico& dico, std::span<const line_relation> relations) 
     for (name_id a : r.left)
       for (name_id b : r.right) facts.push_back({swap ? b : a, swap ? a : b, equivalence});
   }
-  const table_problem problem = settle_facts(dico, facts);
+  const table_problem problem = settle_facts(dico, relations, facts);
   // A huge line's facts are not kept for the lines after it.
   if (facts.capacity() > keep_facts) std::vector<line_fact>().swap(facts);
   return problem;

@@ -251,6 +251,13 @@ inline const std::vector<family>& all() {
                 "]\n[" + names("g", n).substr(1) + " <" + names("h", n) + "]\n[]\n";
        },
        150, 12},
+      // One line of three wide groups: the middle one is upper and lower names at once.
+      {"three_wide_groups",
+       [](int n) {
+         return "[" + names("a", n / 5).substr(1) + " >" + names("b", n) + " >" + names("c", n) +
+                "]\n[]\n";
+       },
+       150, 12},
       // A tree, then lines putting a leaf above the root and two more names.
       {"tree_cycles",
        [](int n) {
