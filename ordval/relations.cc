@@ -474,8 +474,19 @@ bool whole_relation::every_fact_changes(bool uppers_outer) {
     for (std::size_t j = 0; j < uppers_.size(); ++j) position.emplace(uppers_[j], j);
     return position;
   };
+  // An upper name listed again finds every pair recorded by its first listing, in either loop:
+  // the later listings are left out.
+  {
+    name_set listed;
+    std::size_t n = 0;
+    for (name_id y : uppers_)
+      if (!listed.contains(y)) {
+        listed.insert(y);
+        uppers_[n++] = y;
+      }
+    uppers_.resize(n);
+  }
   std::unordered_map<name_id, std::size_t> position = positions();
-  if (position.size() != uppers_.size()) return false;
   // An upper name at or above an upper name listed before it finds every pair recorded by the
   // time its facts come, in either loop: it is left out.
   std::vector<name_id> above;

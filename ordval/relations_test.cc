@@ -254,7 +254,14 @@ TEST(TraiterPrec, APassingRelationAppliedWholeEndsAsFactByFact) {
     const std::size_t cut = floor != 0 ? floor : 3 * (1 + below(count / 3 - 1));
     std::vector<name_id> uppers = pick(cut, count, 2 + below(8));
     if (below(2) == 0) std::sort(uppers.begin(), uppers.end(), std::greater<>());
-    const std::vector<name_id> lowers = pick(0, cut, 2 + below(8));
+    std::vector<name_id> lowers = pick(0, cut, 2 + below(8));
+    // Sometimes a name is listed twice, among the upper or the lower names.
+    const auto list_again = [&](std::vector<name_id>& v) {
+      const name_id again = v[below(v.size())];
+      v.insert(v.begin() + static_cast<std::ptrdiff_t>(below(v.size() + 1)), again);
+    };
+    if (below(5) == 0) list_again(uppers);
+    if (below(5) == 0) list_again(lowers);
     // Sometimes part of the relation is recorded already: its first lower names below its
     // first upper names.
     if (below(3) == 0) {

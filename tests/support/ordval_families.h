@@ -251,6 +251,16 @@ inline const std::vector<family>& all() {
                 "]\n[" + names("g", n).substr(1) + " <" + names("h", n) + "]\n[]\n";
        },
        150, 12},
+      // The same with the chain's top listed again at the end, and the group's first name too:
+      // a name listed twice finds its pairs recorded by its first listing.
+      {"chain_then_wide_listed_twice",
+       [](int n) {
+         std::string t = "[h0";
+         for (int i = 1; i < n; ++i) t += " > h" + num(i);
+         return t + "]\n[" + names("h", n).substr(1) + " h0 >" + names("g", n) + " g0]\n[" +
+                names("k", n).substr(1) + " k0 <" + names("h", n) + " h0]\n[]\n";
+       },
+       150, 12},
       // One line of three wide groups: the middle one is upper and lower names at once.
       {"three_wide_groups",
        [](int n) {
