@@ -1,10 +1,13 @@
 #include "ordval/relations.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <vector>
 
 namespace ordval {
 namespace {
@@ -427,18 +430,19 @@ namespace {
 // and the operators at or above each upper name stay as they were: changing either would put
 // some operator below itself. So which facts find their pair recorded follows from the table
 // before the relation and the order of its names. A name whose facts all do changes nothing and
-// is left out. When every operator reached takes each remaining lower name's gain last from a
-// fact that changes something, it ends with the union of the gains, the last lower name's
-// first: the same list for all of them. Only the order of the bindings depends on each fact, and
-// it is followed without building lists.
+// is left out. Every operator reached ends with the union of the gains, each placed by the last
+// fact that gives it to the operator, the latest first: the last lower name's gain first, for
+// all but the operators reached last by facts that find their pairs recorded, so most share one
+// list. Only the order of the bindings depends on each fact, and it is followed without building
+// lists.
 class whole_relation {
  public:
   whole_relation(Dico& dico, const std::vector<name_id>& uppers, const std::vector<name_id>& lowers)
       : dico_(dico), uppers_(uppers), lowers_(lowers) {}
 
-  // Whether the facts that find their pair recorded leave every operator reached the same union
-  // of gains; leaves out the names whose facts all do, and builds the joint gain.
-  bool every_fact_changes(bool uppers_outer);
+  // Leaves out the names whose facts all find their pairs recorded, and works out the order of
+  // gains each operator reached takes; false when the relation cannot be applied whole.
+  bool plan(bool uppers_outer);
   // Moves the bindings as the facts would, with the upper names as the outer loop or not.
   void move_bindings(bool uppers_outer);
   // Gives every operator reached its new lower list.
@@ -448,6 +452,11 @@ class whole_relation {
   // What one fact with upper name y does to the order: y out, the operators at or above it
   // rebound, y back in front.
   void move_for(name_id y);
+  // Sets `order` to the lower names (by index) in the order their gains reach an operator last,
+  // the latest first, given the rows that reach it; false when that is the joint order.
+  bool own_order(const std::vector<std::uint32_t>& rows,
+                 const std::vector<std::vector<std::uint32_t>>& known_lowers, bool uppers_outer,
+                 std::vector<std::uint32_t>& order) const;
   // What the facts with lower name b give: its lower list, b, then its equivalents.
   void gain_of(name_id b, std::vector<name_id>& out) const;
   // The operators that the facts with upper name y reach, y aside.
@@ -462,12 +471,17 @@ class whole_relation {
   // whose pair with it is recorded already (empty when none is).
   std::vector<std::size_t> changing_facts_;
   std::vector<std::vector<std::size_t>> known_uppers_;
-  std::vector<name_id> joint_gain_;
+  // The operators reached, and per operator the rows that reach it, in order.
   std::vector<name_id> reached_;
+  std::vector<std::vector<std::uint32_t>> rows_of_reached_;
+  // Per operator reached, the order of gains it takes: 0 for the joint gain (the last lower
+  // name's first), else one of own_orders_ (its index + 1), the latest lower name first.
+  std::vector<std::uint32_t> gain_order_;
+  std::vector<std::vector<std::uint32_t>> own_orders_;
   std::vector<name_id> targets_;
 };
 
-bool whole_relation::every_fact_changes(bool uppers_outer) {
+bool whole_relation::plan(bool uppers_outer) {
   const Dico& d = dico_;
   const auto positions = [&] {
     std::unordered_map<name_id, std::size_t> position;
@@ -556,10 +570,8 @@ bool whole_relation::every_fact_changes(bool uppers_outer) {
       if (!lower_out[i]) ++known_of_upper[j];
     for (std::size_t j = 0; j < uppers_.size(); ++j)
       upper_out[j] = known_of_upper[j] == lowers_left;
-    // Other pairs recorded already are borne when each operator reached takes every lower
-    // name's gain last from upper names that find no pair recorded: with the upper names as the
-    // outer loop, the last upper name to reach it must find none; with the lower names outer,
-    // one of the upper names that reach it must.
+    // The other pairs recorded already, by lower and upper name as they are kept: their facts
+    // change nothing, which decides the order in which the operators they reach take the gains.
     std::vector<std::size_t> new_upper(uppers_.size()), new_lower(lowers_.size());
     for (std::size_t j = 0, n = 0; j < uppers_.size(); ++j) new_upper[j] = upper_out[j] ? 0 : n++;
     for (std::size_t i = 0, n = 0; i < lowers_.size(); ++i) new_lower[i] = lower_out[i] ? 0 : n++;
@@ -583,21 +595,10 @@ bool whole_relation::every_fact_changes(bool uppers_outer) {
     keep(uppers_, upper_out);
     position = positions();
   }
-  // The joint gain: the last lower name's gain, then what each earlier one adds.
-  name_set in_gain;
-  std::vector<name_id> names;
-  for (std::size_t i = lowers_.size(); i-- > 0;) {
-    gain_of(lowers_[i], names);
-    for (name_id n : names) {
-      if (in_gain.contains(n)) continue;
-      in_gain.insert(n);
-      joint_gain_.push_back(n);
-    }
-  }
   if (changing_facts_.empty()) changing_facts_.assign(uppers_.size(), lowers_.size());
-  // An upper name comes before the upper names below it, and none is equivalent to another.
-  name_set reached;
-  std::unordered_map<name_id, std::size_t> last_reached_by;
+  // The rows that reach each operator: the upper names at or below it, in order. An upper name
+  // comes before the upper names below it, and none is equivalent to another.
+  std::unordered_map<name_id, std::size_t> reached_at;
   for (std::size_t j = 0; j < uppers_.size(); ++j) {
     const name_id y = uppers_[j];
     above.clear();
@@ -610,27 +611,74 @@ bool whole_relation::every_fact_changes(bool uppers_outer) {
     }
     above.push_back(y);
     for (name_id k : above) {
-      last_reached_by[k] = j;
-      if (reached.contains(k)) continue;
-      reached.insert(k);
-      reached_.push_back(k);
+      const auto [at, added] = reached_at.try_emplace(k, reached_.size());
+      if (added) {
+        reached_.push_back(k);
+        rows_of_reached_.emplace_back();
+      }
+      rows_of_reached_[at->second].push_back(static_cast<std::uint32_t>(j));
     }
   }
+  // Each operator reached takes the gains in the order of the last fact that gives it each of
+  // them: most take the joint gain, and those reached last by facts that find their pairs
+  // recorded take an order of their own.
+  std::vector<std::vector<std::uint32_t>> known_lowers(uppers_.size());
+  for (std::size_t i = 0; i < known_uppers_.size(); ++i)
+    for (std::size_t j : known_uppers_[i]) known_lowers[j].push_back(static_cast<std::uint32_t>(i));
+  gain_order_.assign(reached_.size(), 0);
+  std::map<std::vector<std::uint32_t>, std::uint32_t> orders;
+  std::vector<std::uint32_t> order;
+  for (std::size_t r = 0; r < reached_.size(); ++r) {
+    if (!own_order(rows_of_reached_[r], known_lowers, uppers_outer, order)) continue;
+    const auto [it, added] = orders.try_emplace(order, static_cast<std::uint32_t>(orders.size() + 1));
+    gain_order_[r] = it->second;
+  }
+  own_orders_.resize(orders.size());
+  for (auto& [o, id] : orders) own_orders_[id - 1] = o;
+  return true;
+}
+
+bool whole_relation::own_order(const std::vector<std::uint32_t>& rows,
+                               const std::vector<std::vector<std::uint32_t>>& known_lowers,
+                               bool uppers_outer, std::vector<std::uint32_t>& order) const {
+  const auto known_at = [&](std::uint32_t j, std::uint32_t i) {
+    return std::binary_search(known_lowers[j].begin(), known_lowers[j].end(), i);
+  };
+  const auto lowers = static_cast<std::uint32_t>(lowers_.size());
+  std::vector<std::uint32_t> pending;
+  order.clear();
   if (uppers_outer) {
-    for (name_id k : reached_)
-      if (changing_facts_[last_reached_by[k]] != lowers_.size()) return false;
+    // The last row's facts come last, its last lower name latest. A lower name whose pair with
+    // that row is recorded gives its gain last in the latest row before it where it is not.
+    if (known_lowers[rows.back()].empty()) return false;
+    pending = known_lowers[rows.back()];
+    for (std::uint32_t i = lowers; i-- > 0;)
+      if (!std::binary_search(pending.begin(), pending.end(), i)) order.push_back(i);
+    std::vector<std::uint32_t> still;
+    for (std::size_t r = rows.size() - 1; r-- > 0 && !pending.empty();) {
+      still.clear();
+      for (std::size_t p = pending.size(); p-- > 0;) {
+        const std::uint32_t i = pending[p];
+        if (known_at(rows[r], i))
+          still.push_back(i);
+        else
+          order.push_back(i);
+      }
+      pending.assign(still.rbegin(), still.rend());
+    }
     return true;
   }
-  name_set reached_in_full;
-  for (std::size_t j = 0; j < uppers_.size(); ++j) {
-    if (changing_facts_[j] != lowers_.size()) continue;
-    above.clear();
-    targets_of(uppers_[j], above);
-    above.push_back(uppers_[j]);
-    for (name_id k : above) reached_in_full.insert(k);
-  }
-  return std::all_of(reached_.begin(), reached_.end(),
-                     [&](name_id k) { return reached_in_full.contains(k); });
+  // With the lower names as the outer loop, the gains come in the order of the lower names, the
+  // last latest, save those whose pairs with every row that reaches the operator are recorded.
+  for (std::uint32_t j : rows)
+    if (known_lowers[j].empty()) return false;
+  pending = known_lowers[rows.back()];
+  for (std::size_t r = rows.size() - 1; r-- > 0 && !pending.empty();)
+    std::erase_if(pending, [&](std::uint32_t i) { return !known_at(rows[r], i); });
+  if (pending.empty()) return false;
+  for (std::uint32_t i = lowers; i-- > 0;)
+    if (!std::binary_search(pending.begin(), pending.end(), i)) order.push_back(i);
+  return true;
 }
 
 void whole_relation::gain_of(name_id b, std::vector<name_id>& out) const {
@@ -689,14 +737,63 @@ void whole_relation::move_bindings(bool uppers_outer) {
   // its bucket, and the order after a row follows from the order before it: once an order comes
   // back, the rows repeat.
   known_uppers_.resize(rounds);
+  // Upper names with the same operators above them, by group.
+  std::vector<std::size_t> group(uppers_.size());
+  std::vector<std::vector<name_id>> group_targets;
+  {
+    std::map<std::vector<name_id>, std::size_t> groups;
+    std::vector<name_id> targets;
+    for (std::size_t j = 0; j < uppers_.size(); ++j) {
+      targets.clear();
+      targets_of(uppers_[j], targets);
+      std::vector<name_id> sorted = targets;
+      std::sort(sorted.begin(), sorted.end());
+      const auto [it, added] = groups.try_emplace(std::move(sorted), group_targets.size());
+      if (added) group_targets.push_back(targets);
+      group[j] = it->second;
+    }
+  }
+  std::vector<std::size_t> moved;
   const auto row = [&](std::size_t i) {
     const std::vector<std::size_t>& known = known_uppers_[i];
+    moved.clear();
+    bool all_bound = true;
     for (std::size_t j = 0, k = 0; j < uppers_.size(); ++j) {
       if (k < known.size() && known[k] == j) {
         ++k;
         continue;
       }
-      move_for(uppers_[j]);
+      moved.push_back(j);
+      all_bound = all_bound && dico_.main_dict.find(uppers_[j]) != nullptr;
+    }
+    // Facts in a row whose upper names have the same operators above them each turn those
+    // operators around in front of the upper names before: only the last upper name stays in
+    // front of them, and they are turned as often as the facts. With every upper name bound
+    // the table cannot grow on the way.
+    for (std::size_t start = 0; start < moved.size();) {
+      std::size_t end = start + 1;
+      while (all_bound && end < moved.size() && group[moved[end]] == group[moved[start]]) ++end;
+      if (end - start == 1) {
+        move_for(uppers_[moved[start]]);
+        start = end;
+        continue;
+      }
+      for (std::size_t t = start; t + 1 < end; ++t) {
+        const name_id y = uppers_[moved[t]];
+        const prec_entry e = dico_.main_dict.entry(y);
+        dico_.main_dict.remove(y);
+        dico_.main_dict.add(y, e);
+      }
+      const std::vector<name_id>& targets = group_targets[group[moved[start]]];
+      const auto keep = [](name_id, const prec_entry& e) { return e; };
+      if (!targets.empty())
+        for (std::size_t turns = (end - start) % 2 == 0 ? 2 : 1; turns-- > 0;)
+          dico_.main_dict.rebind_each(targets, keep);
+      const name_id last = uppers_[moved[end - 1]];
+      const prec_entry e = dico_.main_dict.entry(last);
+      dico_.main_dict.remove(last);
+      dico_.main_dict.add(last, e);
+      start = end;
     }
   };
   constexpr std::size_t kept_orders = 8;
@@ -722,18 +819,48 @@ void whole_relation::move_bindings(bool uppers_outer) {
 }
 
 void whole_relation::set_lists() {
-  const name_list joint = dico_.lists.prepend(joint_gain_, 0);
-  const gain_set gain(dico_, joint, dico_.gain_names);
-  const gain_members in_gain(gain.names());
-  block_check blocks;
-  lower_memo memo(reached_.size());
-  for (name_id k : reached_) {
-    const prec_entry e = dico_.main_dict.entry(k);
-    const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
-      return union_lower(dico_, k, e.lower, gain, in_gain, blocks, fresh);
-    });
-    index_lower(dico_, k, memo.fresh(u));
-    dico_.main_dict.replace(k, {e.class_members, u.list});
+  // The operators by the order of gains they take: the joint gain first.
+  std::vector<std::vector<std::size_t>> takers(own_orders_.size() + 1);
+  for (std::size_t r = 0; r < reached_.size(); ++r) takers[gain_order_[r]].push_back(r);
+  std::vector<std::vector<name_id>> gains(own_orders_.empty() ? 0 : lowers_.size());
+  for (std::size_t i = 0; i < gains.size(); ++i) gain_of(lowers_[i], gains[i]);
+  std::vector<name_id> names;
+  for (std::size_t g = 0; g < takers.size(); ++g) {
+    if (takers[g].empty()) continue;
+    // The union of the gains, the latest first.
+    names.clear();
+    name_set in_union;
+    const auto unite = [&](const std::vector<name_id>& gain) {
+      for (name_id n : gain)
+        if (!in_union.contains(n)) {
+          in_union.insert(n);
+          names.push_back(n);
+        }
+    };
+    if (g == 0) {
+      std::vector<name_id> gain;
+      for (std::size_t i = lowers_.size(); i-- > 0;) {
+        gain_of(lowers_[i], gain);
+        unite(gain);
+      }
+    } else {
+      for (std::uint32_t i : own_orders_[g - 1]) unite(gains[i]);
+    }
+    if (names.empty()) continue;
+    const name_list joint = dico_.lists.prepend(names, 0);
+    const gain_set gain(dico_, joint, dico_.gain_names);
+    const gain_members in_gain(gain.names());
+    block_check blocks;
+    lower_memo memo(takers[g].size());
+    for (std::size_t r : takers[g]) {
+      const name_id k = reached_[r];
+      const prec_entry e = dico_.main_dict.entry(k);
+      const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
+        return union_lower(dico_, k, e.lower, gain, in_gain, blocks, fresh);
+      });
+      index_lower(dico_, k, memo.fresh(u));
+      dico_.main_dict.replace(k, {e.class_members, u.list});
+    }
   }
 }
 
@@ -759,7 +886,7 @@ bool traiter_passing_prec(Dico& dico, const std::vector<name_id>& left,
     return false;
   }
   whole_relation whole(dico, uppers, uppers_left ? right : left);
-  if (!whole.every_fact_changes(uppers_left)) {
+  if (!whole.plan(uppers_left)) {
     traiter_prec(dico, left, right, relation);
     return false;
   }

@@ -33,10 +33,11 @@ void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vecto
                   relation_symbol relation);
 
 // Applies a strict relation of a line known to pass (no operator comes to lie below itself and
-// "=" gains nothing), leaving the table, its order included, as traiter_prec would. When every
-// operator the relation reaches ends with the same names from it, they are given once and only
-// the moves of the bindings are followed fact by fact: returns whether it could work so, rather
-// than fact by fact.
+// "=" gains nothing), leaving the table, its order included, as traiter_prec would. A wide
+// relation over operators with others above them is worked out whole: each operator reached
+// takes its new names once, in the order the facts would leave them, and the moves of the
+// bindings are followed without building lists. Returns whether it worked so, rather than fact
+// by fact.
 bool traiter_passing_prec(Dico& dico, const std::vector<name_id>& left,
                           const std::vector<name_id>& right, relation_symbol relation);
 

@@ -263,14 +263,20 @@ TEST(TraiterPrec, APassingRelationAppliedWholeEndsAsFactByFact) {
     if (below(5) == 0) list_again(uppers);
     if (below(5) == 0) list_again(lowers);
     // Sometimes part of the relation is recorded already: its first lower names below its
-    // first upper names.
-    if (below(3) == 0) {
+    // first upper names, or pairs here and there.
+    const std::size_t recorded = below(4);
+    if (recorded == 0) {
       const auto first = [&](const std::vector<name_id>& v) {
         return std::vector<name_id>(v.begin(),
                                     v.begin() + 1 + static_cast<std::ptrdiff_t>(below(v.size())));
       };
       const std::vector<name_id> left = first(lowers);
       both(left, first(uppers), relation_symbol::below);
+    } else if (recorded == 1) {
+      for (std::size_t pairs = 1 + below(uppers.size() * lowers.size()); pairs-- > 0;) {
+        const name_id lower = lowers[below(lowers.size())];
+        both({lower}, {uppers[below(uppers.size())]}, relation_symbol::below);
+      }
     }
     const bool uppers_left = below(2) == 0;
     const relation_symbol rel = uppers_left ? relation_symbol::above : relation_symbol::below;

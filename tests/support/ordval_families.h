@@ -37,6 +37,18 @@ inline std::string chain_lines(const std::string& p, int n) {
   return t;
 }
 
+// [k.. > h..], then every third h above every second g, then every h above every g, with the
+// h's as the outer loop or the g's.
+inline std::string wide_over_recorded_pairs(int n, bool uppers_outer) {
+  std::string t = "[" + names("k", n).substr(1) + " >" + names("h", n) + "]\n[";
+  for (int i = 1; i < n; i += 3) t += (i > 1 ? " h" : "h") + num(i);
+  t += " >";
+  for (int i = 0; i < n; i += 2) t += " g" + num(i);
+  t += "]\n";
+  if (uppers_outer) return t + "[" + names("h", n).substr(1) + " >" + names("g", n) + "]\n[]\n";
+  return t + "[" + names("g", n).substr(1) + " <" + names("h", n) + "]\n[]\n";
+}
+
 struct family {
   const char* name;
   // The input for size n.
@@ -261,6 +273,14 @@ inline const std::vector<family>& all() {
                 names("k", n).substr(1) + " k0 <" + names("h", n) + " h0]\n[]\n";
        },
        150, 12},
+      // A group under another, part of it above part of a third group, then a line putting the
+      // whole of it above the third: the operators above take the gains of the pairs recorded
+      // already in an order of their own.
+      {"wide_over_recorded_pairs_above",
+       [](int n) { return wide_over_recorded_pairs(n, true); }, 150, 12},
+      // The same with the third group on the left, so that the group is the inner loop.
+      {"wide_over_recorded_pairs_below",
+       [](int n) { return wide_over_recorded_pairs(n, false); }, 150, 12},
       // One line of three wide groups: the middle one is upper and lower names at once.
       {"three_wide_groups",
        [](int n) {
