@@ -461,6 +461,8 @@ class whole_relation {
   void gain_of(name_id b, std::vector<name_id>& out) const;
   // The operators that the facts with upper name y reach, y aside.
   void targets_of(name_id y, std::vector<name_id>& out) const;
+  // The shortest period of the rows' recorded pairs, with the lower names as the outer loop.
+  std::size_t rows_period() const;
   // The reached operators in iteration order, to tell one state of the order from another.
   std::vector<name_id> order_of_reached() const;
 
@@ -797,6 +799,26 @@ void whole_relation::move_bindings(bool uppers_outer) {
     }
   };
   constexpr std::size_t kept_orders = 8;
+  // Rows whose recorded pairs come back every few lower names, as when every second lower name
+  // has some: after each whole period from the second on, every name the rows reach stands in
+  // front of its bucket, and once an order comes back, the periods repeat.
+  if (const std::size_t period = rows_period(); period > 1 && 2 * period <= rounds) {
+    std::vector<std::vector<name_id>> seen;
+    for (std::size_t i = 0; i < rounds; ++i) {
+      row(i);
+      if ((i + 1) % period != 0 || i + 1 < 2 * period || seen.size() >= kept_orders) continue;
+      std::vector<name_id> order = order_of_reached();
+      const auto again = std::find(seen.begin(), seen.end(), order);
+      if (again != seen.end()) {
+        const std::size_t cycle =
+            period * (seen.size() - static_cast<std::size_t>(again - seen.begin()));
+        for (std::size_t r = rounds - (rounds - 1 - i) % cycle; r < rounds; ++r) row(r);
+        return;
+      }
+      seen.push_back(std::move(order));
+    }
+    return;
+  }
   for (std::size_t first = 0; first < rounds;) {
     std::size_t end = first + 1;
     while (end < rounds && known_uppers_[end] == known_uppers_[first]) ++end;
@@ -816,6 +838,20 @@ void whole_relation::move_bindings(bool uppers_outer) {
     }
     first = end;
   }
+}
+
+std::size_t whole_relation::rows_period() const {
+  // The shortest p with the same recorded pairs in rows i and i + p throughout.
+  const std::size_t n = known_uppers_.size();
+  if (n == 0) return 0;
+  std::vector<std::size_t> border(n, 0);
+  for (std::size_t i = 1; i < n; ++i) {
+    std::size_t k = border[i - 1];
+    while (k > 0 && known_uppers_[i] != known_uppers_[k]) k = border[k - 1];
+    if (known_uppers_[i] == known_uppers_[k]) ++k;
+    border[i] = k;
+  }
+  return n - border[n - 1];
 }
 
 void whole_relation::set_lists() {

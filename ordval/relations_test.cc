@@ -346,5 +346,49 @@ TEST(TraiterPrec, AWideRelationOverAPartlyRecordedChainEndsAsFactByFact) {
   EXPECT_GT(whole, 160);
 }
 
+// A chain, then every second or third name of a group below its top, then the group below the
+// whole chain: the rows of the group's names come back every two or three names, and the order
+// they leave is followed a period at a time.
+TEST(TraiterPrec, RowsWhoseRecordedPairsComeBackPeriodicallyEndAsFactByFact) {
+  int whole = 0, rounds = 0;
+  for (const bool one_bucket : {true, false}) {
+    const auto name = [&](int i) {
+      return one_bucket ? test_support::ordval_families::colliding(i) : "h" + std::to_string(i);
+    };
+    for (int chain : {4, 7, 12})
+      for (int every : {2, 3})
+        for (int group : {6, 11, 40})
+          for (int top : {1, 2, chain - 1}) {
+            Dico one, two;
+            std::vector<name_id> names, hs, gs, some_gs, top_hs;
+            for (int i = 0; i < chain; ++i) {
+              hs.push_back(one.names.intern(name(i)));
+              two.names.intern(name(i));
+            }
+            for (int i = 0; i < group; ++i) {
+              gs.push_back(one.names.intern("g" + std::to_string(i)));
+              two.names.intern("g" + std::to_string(i));
+              if (i % every == 0) some_gs.push_back(gs.back());
+            }
+            names = hs;
+            names.insert(names.end(), gs.begin(), gs.end());
+            top_hs.assign(hs.begin(), hs.begin() + top);
+            for (Dico* d : {&one, &two}) {
+              for (int i = 0; i + 1 < chain; ++i)
+                traiter_prec(*d, std::vector<name_id>{hs[static_cast<std::size_t>(i)]},
+                             std::vector<name_id>{hs[static_cast<std::size_t>(i) + 1]},
+                             relation_symbol::above);
+              traiter_prec(*d, some_gs, top_hs, relation_symbol::below);
+            }
+            traiter_prec(one, gs, hs, relation_symbol::below);
+            whole += traiter_passing_prec(two, gs, hs, relation_symbol::below);
+            ++rounds;
+            ASSERT_EQ(table_dump(one, names), table_dump(two, names))
+                << chain << " " << every << " " << group << " " << top;
+          }
+  }
+  EXPECT_EQ(whole, rounds);
+}
+
 }  // namespace
 }  // namespace ordval

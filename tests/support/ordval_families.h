@@ -281,6 +281,19 @@ inline const std::vector<family>& all() {
       // The same with the third group on the left, so that the group is the inner loop.
       {"wide_over_recorded_pairs_below",
        [](int n) { return wide_over_recorded_pairs(n, false); }, 150, 12},
+      // A chain, every third name of it above every second name of a group, then the group below
+      // the whole chain: the rows of the group's names alternate between two kinds.
+      {"chain_then_wide_below_every_second_recorded",
+       [](int n) {
+         std::string t = "[h0";
+         for (int i = 1; i < n; ++i) t += " > h" + num(i);
+         t += "]\n[";
+         for (int i = 1; i < n; i += 3) t += (i > 1 ? " h" : "h") + num(i);
+         t += " >";
+         for (int i = 0; i < n; i += 2) t += " g" + num(i);
+         return t + "]\n[" + names("g", n).substr(1) + " <" + names("h", n) + "]\n[]\n";
+       },
+       150, 12},
       // One line of three wide groups: the middle one is upper and lower names at once.
       {"three_wide_groups",
        [](int n) {
