@@ -907,7 +907,7 @@ bool traiter_passing_prec(Dico& dico, const std::vector<name_id>& left,
   // A relation of a few facts costs little either way.
   constexpr std::size_t few_facts = 16;
   const bool uppers_left = relation == relation_symbol::above;
-  if (relation == relation_symbol::equivalent || left.size() < 2 || right.size() < 2 ||
+  if (relation == relation_symbol::equivalent || left.empty() || right.empty() ||
       left.size() * right.size() < few_facts) {
     traiter_prec(dico, left, right, relation);
     return false;

@@ -252,9 +252,14 @@ TEST(TraiterPrec, APassingRelationAppliedWholeEndsAsFactByFact) {
       }
     }
     const std::size_t cut = floor != 0 ? floor : 3 * (1 + below(count / 3 - 1));
-    std::vector<name_id> uppers = pick(cut, count, 2 + below(8));
+    std::vector<name_id> uppers = pick(cut, count, 1 + below(9));
     if (below(2) == 0) std::sort(uppers.begin(), uppers.end(), std::greater<>());
-    std::vector<name_id> lowers = pick(0, cut, 2 + below(8));
+    std::vector<name_id> lowers = pick(0, cut, 1 + below(20));
+    // Sometimes one lower name, or one upper name, against many.
+    if (const std::size_t one = below(6); one == 0)
+      lowers.resize(1);
+    else if (one == 1)
+      uppers.resize(1);
     // Sometimes a name is listed twice, among the upper or the lower names.
     const auto list_again = [&](std::vector<name_id>& v) {
       const name_id again = v[below(v.size())];
@@ -388,6 +393,56 @@ TEST(TraiterPrec, RowsWhoseRecordedPairsComeBackPeriodicallyEndAsFactByFact) {
           }
   }
   EXPECT_EQ(whole, rounds);
+}
+
+// One name against many, under operators above it: the upper name h with k's above it and
+// some pairs recorded already, then h above many g's, or one g below many h's.
+TEST(TraiterPrec, OneNameAgainstManyEndsAsFactByFact) {
+  std::mt19937 rng(7);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  int whole = 0, rounds = 0;
+  for (int round = 0; round < 300; ++round) {
+    Dico one, two;
+    const bool colliding = below(2) == 0;
+    const auto name = [&](const char* p, std::size_t i) {
+      return colliding ? test_support::ordval_families::colliding(static_cast<int>(
+                             i + (*p == 'k' ? 0 : *p == 'h' ? 100 : 200)))
+                       : p + std::to_string(i);
+    };
+    const std::size_t ks = 1 + below(6), hs = 1 + below(40), gs = 1 + below(40);
+    std::vector<name_id> k, h, g, names;
+    for (std::size_t i = 0; i < ks; ++i) k.push_back(one.names.intern(name("k", i)));
+    for (std::size_t i = 0; i < hs; ++i) h.push_back(one.names.intern(name("h", i)));
+    for (std::size_t i = 0; i < gs; ++i) g.push_back(one.names.intern(name("g", i)));
+    for (const auto* v : {&k, &h, &g})
+      for (name_id n : *v) {
+        two.names.intern(one.names.text(n));
+        names.push_back(n);
+      }
+    const auto both = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
+                          relation_symbol rel) {
+      traiter_prec(one, l, r, rel);
+      traiter_prec(two, l, r, rel);
+    };
+    both(k, h, relation_symbol::above);
+    for (std::size_t pairs = below(3 * gs); pairs-- > 0;) {
+      const name_id lower = g[below(gs)];
+      both({lower}, {h[below(hs)]}, relation_symbol::below);
+    }
+    // h0 above every g, or g0 below every h, with either side on the left.
+    const bool one_upper = below(2) == 0, upper_left = below(2) == 0;
+    const std::vector<name_id> uppers = one_upper ? std::vector<name_id>{h[0]} : h;
+    const std::vector<name_id> lowers = one_upper ? g : std::vector<name_id>{g[0]};
+    if (uppers.size() * lowers.size() < 16) continue;
+    const relation_symbol rel = upper_left ? relation_symbol::above : relation_symbol::below;
+    traiter_prec(one, upper_left ? uppers : lowers, upper_left ? lowers : uppers, rel);
+    whole += traiter_passing_prec(two, upper_left ? uppers : lowers, upper_left ? lowers : uppers,
+                                  rel);
+    ++rounds;
+    ASSERT_EQ(table_dump(one, names), table_dump(two, names)) << "round " << round;
+  }
+  EXPECT_EQ(whole, rounds);
+  EXPECT_GT(rounds, 100);
 }
 
 }  // namespace

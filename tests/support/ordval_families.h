@@ -294,6 +294,15 @@ inline const std::vector<family>& all() {
          return t + "]\n[" + names("g", n).substr(1) + " <" + names("h", n) + "]\n[]\n";
        },
        150, 12},
+      // A group above another, then lines each putting a third group below one name of the
+      // second: every fact gives the group above a gain it holds already.
+      {"group_below_one_name_under_many",
+       [](int n) {
+         std::string t = "[" + names("k", n).substr(1) + " >" + names("h", n) + "]\n";
+         for (int i = 0; i < n; ++i) t += "[" + names("g", n).substr(1) + " < h" + num(i) + "]\n";
+         return t + "[]\n";
+       },
+       100, 12},
       // One line of three wide groups: the middle one is upper and lower names at once.
       {"three_wide_groups",
        [](int n) {
