@@ -298,6 +298,29 @@ TEST(TraiterPrec, APassingRelationAppliedWholeEndsAsFactByFact) {
   EXPECT_GT(growing, 5);
 }
 
+// Two tables holding the same chain h0 > h1 > ..., laid link by link, and a group g0, g1, ...
+// whose names are not in them yet.
+struct chain_and_group {
+  chain_and_group(int chain, int group, const std::function<std::string(int)>& name) {
+    for (int i = 0; i < chain; ++i) {
+      hs.push_back(one.names.intern(name(i)));
+      two.names.intern(name(i));
+    }
+    for (int i = 0; i < group; ++i) {
+      gs.push_back(one.names.intern("g" + std::to_string(i)));
+      two.names.intern("g" + std::to_string(i));
+    }
+    names = hs;
+    names.insert(names.end(), gs.begin(), gs.end());
+    for (Dico* d : {&one, &two})
+      for (std::size_t i = 0; i + 1 < hs.size(); ++i)
+        traiter_prec(*d, std::vector<name_id>{hs[i]}, std::vector<name_id>{hs[i + 1]},
+                     relation_symbol::above);
+  }
+  Dico one, two;
+  std::vector<name_id> hs, gs, names;
+};
+
 // A chain, part of a group put below its top already, then a line putting the whole chain above
 // the group: the facts of the chain's top find their pairs recorded for part of the group, which
 // changes how often they turn the chain's order around.
@@ -313,25 +336,11 @@ TEST(TraiterPrec, AWideRelationOverAPartlyRecordedChainEndsAsFactByFact) {
       for (int recorded : {1, 2, 3})
         for (int group : {recorded + 3, recorded + 4})
           for (int top : {1, 2, 3, chain - 1}) {
-            Dico one, two;
-            std::vector<name_id> names, hs, gs, some_gs, top_hs;
-            for (int i = 0; i < chain; ++i) {
-              hs.push_back(one.names.intern(name(i)));
-              two.names.intern(name(i));
-            }
-            for (int i = 0; i < group; ++i) {
-              gs.push_back(one.names.intern("g" + std::to_string(i)));
-              two.names.intern("g" + std::to_string(i));
-            }
-            names = hs;
-            names.insert(names.end(), gs.begin(), gs.end());
-            some_gs.assign(gs.begin(), gs.begin() + recorded);
-            top_hs.assign(hs.begin(), hs.begin() + top);
+            chain_and_group t(chain, group, name);
+            auto& [one, two, hs, gs, names] = t;
+            const std::vector<name_id> some_gs(gs.begin(), gs.begin() + recorded),
+                top_hs(hs.begin(), hs.begin() + top);
             for (Dico* d : {&one, &two}) {
-              for (int i = 0; i + 1 < chain; ++i)
-                traiter_prec(*d, std::vector<name_id>{hs[static_cast<std::size_t>(i)]},
-                             std::vector<name_id>{hs[static_cast<std::size_t>(i) + 1]},
-                             relation_symbol::above);
               traiter_prec(*d, some_gs, top_hs, relation_symbol::below);
               // Names of the same bucket that the line does not reach.
               traiter_prec(*d, {name(100), name(101)}, {name(102)}, relation_symbol::above);
@@ -364,27 +373,13 @@ TEST(TraiterPrec, RowsWhoseRecordedPairsComeBackPeriodicallyEndAsFactByFact) {
       for (int every : {2, 3})
         for (int group : {6, 11, 40})
           for (int top : {1, 2, chain - 1}) {
-            Dico one, two;
-            std::vector<name_id> names, hs, gs, some_gs, top_hs;
-            for (int i = 0; i < chain; ++i) {
-              hs.push_back(one.names.intern(name(i)));
-              two.names.intern(name(i));
-            }
-            for (int i = 0; i < group; ++i) {
-              gs.push_back(one.names.intern("g" + std::to_string(i)));
-              two.names.intern("g" + std::to_string(i));
-              if (i % every == 0) some_gs.push_back(gs.back());
-            }
-            names = hs;
-            names.insert(names.end(), gs.begin(), gs.end());
-            top_hs.assign(hs.begin(), hs.begin() + top);
-            for (Dico* d : {&one, &two}) {
-              for (int i = 0; i + 1 < chain; ++i)
-                traiter_prec(*d, std::vector<name_id>{hs[static_cast<std::size_t>(i)]},
-                             std::vector<name_id>{hs[static_cast<std::size_t>(i) + 1]},
-                             relation_symbol::above);
-              traiter_prec(*d, some_gs, top_hs, relation_symbol::below);
-            }
+            chain_and_group t(chain, group, name);
+            auto& [one, two, hs, gs, names] = t;
+            std::vector<name_id> some_gs;
+            for (std::size_t i = 0; i < gs.size(); i += static_cast<std::size_t>(every))
+              some_gs.push_back(gs[i]);
+            const std::vector<name_id> top_hs(hs.begin(), hs.begin() + top);
+            for (Dico* d : {&one, &two}) traiter_prec(*d, some_gs, top_hs, relation_symbol::below);
             traiter_prec(one, gs, hs, relation_symbol::below);
             whole += traiter_passing_prec(two, gs, hs, relation_symbol::below);
             ++rounds;
