@@ -632,7 +632,8 @@ bool whole_relation::plan(bool uppers_outer) {
   std::vector<std::uint32_t> order;
   for (std::size_t r = 0; r < reached_.size(); ++r) {
     if (!own_order(rows_of_reached_[r], known_lowers, uppers_outer, order)) continue;
-    const auto [it, added] = orders.try_emplace(order, static_cast<std::uint32_t>(orders.size() + 1));
+    const auto [it, added] =
+        orders.try_emplace(order, static_cast<std::uint32_t>(orders.size() + 1));
     gain_order_[r] = it->second;
   }
   own_orders_.resize(orders.size());

@@ -400,8 +400,10 @@ TEST(TraiterPrec, OneNameAgainstManyEndsAsFactByFact) {
     Dico one, two;
     const bool colliding = below(2) == 0;
     const auto name = [&](const char* p, std::size_t i) {
-      return colliding ? test_support::ordval_families::colliding(static_cast<int>(
-                             i + (*p == 'k' ? 0 : *p == 'h' ? 100 : 200)))
+      return colliding ? test_support::ordval_families::colliding(
+                             static_cast<int>(i + (*p == 'k'   ? 0
+                                                   : *p == 'h' ? 100
+                                                               : 200)))
                        : p + std::to_string(i);
     };
     const std::size_t ks = 1 + below(6), hs = 1 + below(40), gs = 1 + below(40);
@@ -431,8 +433,8 @@ TEST(TraiterPrec, OneNameAgainstManyEndsAsFactByFact) {
     if (uppers.size() * lowers.size() < 16) continue;
     const relation_symbol rel = upper_left ? relation_symbol::above : relation_symbol::below;
     traiter_prec(one, upper_left ? uppers : lowers, upper_left ? lowers : uppers, rel);
-    whole += traiter_passing_prec(two, upper_left ? uppers : lowers, upper_left ? lowers : uppers,
-                                  rel);
+    whole +=
+        traiter_passing_prec(two, upper_left ? uppers : lowers, upper_left ? lowers : uppers, rel);
     ++rounds;
     ASSERT_EQ(table_dump(one, names), table_dump(two, names)) << "round " << round;
   }

@@ -276,11 +276,11 @@ inline const std::vector<family>& all() {
       // A group under another, part of it above part of a third group, then a line putting the
       // whole of it above the third: the operators above take the gains of the pairs recorded
       // already in an order of their own.
-      {"wide_over_recorded_pairs_above",
-       [](int n) { return wide_over_recorded_pairs(n, true); }, 150, 12},
+      {"wide_over_recorded_pairs_above", [](int n) { return wide_over_recorded_pairs(n, true); },
+       150, 12},
       // The same with the third group on the left, so that the group is the inner loop.
-      {"wide_over_recorded_pairs_below",
-       [](int n) { return wide_over_recorded_pairs(n, false); }, 150, 12},
+      {"wide_over_recorded_pairs_below", [](int n) { return wide_over_recorded_pairs(n, false); },
+       150, 12},
       // A chain, every third name of it above every second name of a group, then the group below
       // the whole chain: the rows of the group's names alternate between two kinds.
       {"chain_then_wide_below_every_second_recorded",
