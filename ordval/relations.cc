@@ -441,17 +441,17 @@ class whole_relation {
       : dico_(dico), uppers_(uppers), lowers_(lowers) {}
 
   // Leaves out the names whose facts all find their pairs recorded, and works out the order of
-  // gains each operator reached takes; false when the relation cannot be applied whole.
-  bool plan(bool uppers_outer);
+  // gains each operator reached takes.
+  void plan(bool uppers_outer);
   // Moves the bindings as the facts would, with the upper names as the outer loop or not.
   void move_bindings(bool uppers_outer);
   // Gives every operator reached its new lower list.
   void set_lists();
 
  private:
-  // What one fact with upper name y does to the order: y out, the operators at or above it
-  // rebound, y back in front.
-  void move_for(name_id y);
+  // What one fact with the j-th upper name y does to the order: y out, the operators at or above
+  // it rebound, y back in front.
+  void move_for(std::size_t j);
   // Sets `order` to the lower names (by index) in the order their gains reach an operator last,
   // the latest first, given the rows that reach it; false when that is the joint order.
   bool own_order(const std::vector<std::uint32_t>& rows,
@@ -461,6 +461,8 @@ class whole_relation {
   void gain_of(name_id b, std::vector<name_id>& out) const;
   // The operators that the facts with upper name y reach, y aside.
   void targets_of(name_id y, std::vector<name_id>& out) const;
+  // Keeps the upper names (and their targets) whose entry in `out` is 0.
+  void keep_uppers(const std::vector<char>& out);
   // The shortest period of the rows' recorded pairs, with the lower names as the outer loop.
   std::size_t rows_period() const;
   // The reached operators in iteration order, to tell one state of the order from another.
@@ -480,10 +482,11 @@ class whole_relation {
   // name's first), else one of own_orders_ (its index + 1), the latest lower name first.
   std::vector<std::uint32_t> gain_order_;
   std::vector<std::vector<std::uint32_t>> own_orders_;
-  std::vector<name_id> targets_;
+  // Per upper name, the operators its facts reach, itself aside.
+  std::vector<std::vector<name_id>> upper_targets_;
 };
 
-bool whole_relation::plan(bool uppers_outer) {
+void whole_relation::plan(bool uppers_outer) {
   const Dico& d = dico_;
   const auto positions = [&] {
     std::unordered_map<name_id, std::size_t> position;
@@ -509,20 +512,17 @@ bool whole_relation::plan(bool uppers_outer) {
   {
     std::vector<char> dominated(uppers_.size(), 0);
     bool any = false;
+    upper_targets_.resize(uppers_.size());
     for (std::size_t j = 0; j < uppers_.size(); ++j) {
-      above.clear();
-      targets_of(uppers_[j], above);
-      for (name_id k : above)
+      targets_of(uppers_[j], upper_targets_[j]);
+      for (name_id k : upper_targets_[j])
         if (const auto it = position.find(k); it != position.end() && it->second > j) {
           dominated[it->second] = 1;
           any = true;
         }
     }
     if (any) {
-      std::size_t n = 0;
-      for (std::size_t j = 0; j < uppers_.size(); ++j)
-        if (!dominated[j]) uppers_[n++] = uppers_[j];
-      uppers_.resize(n);
+      keep_uppers(dominated);
       position = positions();
     }
   }
@@ -594,24 +594,15 @@ bool whole_relation::plan(bool uppers_outer) {
       names.resize(n);
     };
     keep(lowers_, lower_out);
-    keep(uppers_, upper_out);
-    position = positions();
+    keep_uppers(upper_out);
   }
   if (changing_facts_.empty()) changing_facts_.assign(uppers_.size(), lowers_.size());
-  // The rows that reach each operator: the upper names at or below it, in order. An upper name
-  // comes before the upper names below it, and none is equivalent to another.
+  // The rows that reach each operator: the upper names at or below it, in order. The names left
+  // out above leave no upper name after one below it, nor two equivalent ones.
   std::unordered_map<name_id, std::size_t> reached_at;
   for (std::size_t j = 0; j < uppers_.size(); ++j) {
-    const name_id y = uppers_[j];
-    above.clear();
-    targets_of(y, above);
-    const name_list cls = d.main_dict.entry(y).class_members;
-    for (name_id k : above) {
-      const auto it = position.find(k);
-      if (it == position.end()) continue;
-      if (it->second > j || (cls != 0 && d.main_dict.entry(k).class_members == cls)) return false;
-    }
-    above.push_back(y);
+    above.assign(upper_targets_[j].begin(), upper_targets_[j].end());
+    above.push_back(uppers_[j]);
     for (name_id k : above) {
       const auto [at, added] = reached_at.try_emplace(k, reached_.size());
       if (added) {
@@ -638,7 +629,6 @@ bool whole_relation::plan(bool uppers_outer) {
   }
   own_orders_.resize(orders.size());
   for (auto& [o, id] : orders) own_orders_[id - 1] = o;
-  return true;
 }
 
 bool whole_relation::own_order(const std::vector<std::uint32_t>& rows,
@@ -698,13 +688,13 @@ void whole_relation::targets_of(name_id y, std::vector<name_id>& out) const {
     if (const name_id k = c.take(); k != y) out.push_back(k);
 }
 
-void whole_relation::move_for(name_id y) {
-  targets_.clear();
-  targets_of(y, targets_);
+void whole_relation::move_for(std::size_t j) {
+  const name_id y = uppers_[j];
+  const std::vector<name_id>& targets = upper_targets_[j];
   const prec_entry ey = dico_.main_dict.entry(y);
   dico_.main_dict.remove(y);
-  if (!targets_.empty())
-    dico_.main_dict.rebind_each(targets_, [](name_id, const prec_entry& e) { return e; });
+  if (!targets.empty())
+    dico_.main_dict.rebind_each(targets, [](name_id, const prec_entry& e) { return e; });
   dico_.main_dict.add(y, ey);
 }
 
@@ -723,14 +713,13 @@ void whole_relation::move_bindings(bool uppers_outer) {
     // front of their buckets, so from the second on two of them leave the order as it was; the
     // first one too, unless the table grew as it bound the upper name and re-ordered them.
     for (std::size_t j = 0; j < uppers_.size(); ++j) {
-      const name_id y = uppers_[j];
       const std::size_t facts = changing_facts_[j];
       if (facts == 0) continue;
       const std::size_t buckets = dico_.main_dict.bucket_count();
-      move_for(y);
+      move_for(j);
       const bool grew = dico_.main_dict.bucket_count() != buckets;
       const std::size_t more = facts % 2 == 0 ? 1 : grew ? std::min<std::size_t>(facts - 1, 2) : 0;
-      for (std::size_t r = 0; r < more; ++r) move_for(y);
+      for (std::size_t r = 0; r < more; ++r) move_for(j);
     }
     return;
   }
@@ -742,17 +731,15 @@ void whole_relation::move_bindings(bool uppers_outer) {
   known_uppers_.resize(rounds);
   // Upper names with the same operators above them, by group.
   std::vector<std::size_t> group(uppers_.size());
-  std::vector<std::vector<name_id>> group_targets;
+  std::vector<std::size_t> group_first;
   {
     std::map<std::vector<name_id>, std::size_t> groups;
-    std::vector<name_id> targets;
     for (std::size_t j = 0; j < uppers_.size(); ++j) {
-      targets.clear();
-      targets_of(uppers_[j], targets);
+      const std::vector<name_id>& targets = upper_targets_[j];
       std::vector<name_id> sorted = targets;
       std::sort(sorted.begin(), sorted.end());
-      const auto [it, added] = groups.try_emplace(std::move(sorted), group_targets.size());
-      if (added) group_targets.push_back(targets);
+      const auto [it, added] = groups.try_emplace(std::move(sorted), group_first.size());
+      if (added) group_first.push_back(j);
       group[j] = it->second;
     }
   }
@@ -777,7 +764,7 @@ void whole_relation::move_bindings(bool uppers_outer) {
       std::size_t end = start + 1;
       while (all_bound && end < moved.size() && group[moved[end]] == group[moved[start]]) ++end;
       if (end - start == 1) {
-        move_for(uppers_[moved[start]]);
+        move_for(moved[start]);
         start = end;
         continue;
       }
@@ -787,7 +774,7 @@ void whole_relation::move_bindings(bool uppers_outer) {
         dico_.main_dict.remove(y);
         dico_.main_dict.add(y, e);
       }
-      const std::vector<name_id>& targets = group_targets[group[moved[start]]];
+      const std::vector<name_id>& targets = upper_targets_[group_first[group[moved[start]]]];
       const auto keep = [](name_id, const prec_entry& e) { return e; };
       if (!targets.empty())
         for (std::size_t turns = (end - start) % 2 == 0 ? 2 : 1; turns-- > 0;)
@@ -839,6 +826,20 @@ void whole_relation::move_bindings(bool uppers_outer) {
     }
     first = end;
   }
+}
+
+void whole_relation::keep_uppers(const std::vector<char>& out) {
+  std::size_t n = 0;
+  for (std::size_t j = 0; j < uppers_.size(); ++j)
+    if (!out[j]) {
+      if (n != j) {
+        uppers_[n] = uppers_[j];
+        upper_targets_[n] = std::move(upper_targets_[j]);
+      }
+      ++n;
+    }
+  uppers_.resize(n);
+  upper_targets_.resize(n);
 }
 
 std::size_t whole_relation::rows_period() const {
@@ -923,10 +924,7 @@ bool traiter_passing_prec(Dico& dico, const std::vector<name_id>& left,
     return false;
   }
   whole_relation whole(dico, uppers, uppers_left ? right : left);
-  if (!whole.plan(uppers_left)) {
-    traiter_prec(dico, left, right, relation);
-    return false;
-  }
+  whole.plan(uppers_left);
   whole.move_bindings(uppers_left);
   whole.set_lists();
   dico.reclaim_lists();
