@@ -30,6 +30,13 @@ inline std::string colliding(int i) {
   return t;
 }
 
+// [p0 > p1 > ... > p(n-1)], one line, without its newline.
+inline std::string chain_line(const std::string& p, int n) {
+  std::string t = "[" + p + "0";
+  for (int i = 1; i < n; ++i) t += " > " + p + num(i);
+  return t + "]";
+}
+
 // p0 > p1 > ... > p(n-1), one link per line, top down.
 inline std::string chain_lines(const std::string& p, int n) {
   std::string t;
@@ -223,28 +230,24 @@ inline const std::vector<family>& all() {
       // moves a name that the operators above already hold to the front of their lists.
       {"chain_then_wide_above",
        [](int n) {
-         std::string t = "[h0";
-         for (int i = 1; i < n; ++i) t += " > h" + num(i);
-         return t + "]\n[" + names("h", n).substr(1) + " >" + names("g", n) + "]\n[]\n";
+         return chain_line("h", n) + "\n[" + names("h", n).substr(1) + " >" + names("g", n) +
+                "]\n[]\n";
        },
        150, 12},
       // The same after half the group went below the top half of the chain: the facts of the top
       // half find their pairs recorded for half the group.
       {"chain_then_wide_half_known",
        [](int n) {
-         std::string t = "[h0";
-         for (int i = 1; i < n; ++i) t += " > h" + num(i);
-         return t + "]\n[" + names("g", n / 2).substr(1) + " <" + names("h", n / 2) + "]\n[" +
-                names("h", n).substr(1) + " >" + names("g", n) + "]\n[]\n";
+         return chain_line("h", n) + "\n[" + names("g", n / 2).substr(1) + " <" +
+                names("h", n / 2) + "]\n[" + names("h", n).substr(1) + " >" + names("g", n) +
+                "]\n[]\n";
        },
        150, 12},
       // The same with the chain's names in a shuffled order: the facts of a name listed after one
       // below it all find their pairs recorded.
       {"chain_then_wide_shuffled",
        [](int n) {
-         std::string t = "[h0";
-         for (int i = 1; i < n; ++i) t += " > h" + num(i);
-         t += "]\n[";
+         std::string t = chain_line("h", n) + "\n[";
          for (int i = 0; i < n; ++i) t += (i ? " h" : "h") + num(i * 7 % n);
          return t + " >" + names("g", n) + "]\n[]\n";
        },
@@ -267,10 +270,8 @@ inline const std::vector<family>& all() {
       // a name listed twice finds its pairs recorded by its first listing.
       {"chain_then_wide_listed_twice",
        [](int n) {
-         std::string t = "[h0";
-         for (int i = 1; i < n; ++i) t += " > h" + num(i);
-         return t + "]\n[" + names("h", n).substr(1) + " h0 >" + names("g", n) + " g0]\n[" +
-                names("k", n).substr(1) + " k0 <" + names("h", n) + " h0]\n[]\n";
+         return chain_line("h", n) + "\n[" + names("h", n).substr(1) + " h0 >" + names("g", n) +
+                " g0]\n[" + names("k", n).substr(1) + " k0 <" + names("h", n) + " h0]\n[]\n";
        },
        150, 12},
       // A group under another, part of it above part of a third group, then a line putting the
@@ -285,9 +286,7 @@ inline const std::vector<family>& all() {
       // the whole chain: the rows of the group's names alternate between two kinds.
       {"chain_then_wide_below_every_second_recorded",
        [](int n) {
-         std::string t = "[h0";
-         for (int i = 1; i < n; ++i) t += " > h" + num(i);
-         t += "]\n[";
+         std::string t = chain_line("h", n) + "\n[";
          for (int i = 1; i < n; i += 3) t += (i > 1 ? " h" : "h") + num(i);
          t += " >";
          for (int i = 0; i < n; i += 2) t += " g" + num(i);
