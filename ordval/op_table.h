@@ -93,6 +93,12 @@ class op_table {
       for (name_id n = head; n != bucket_end; n = slots_[n].next) f(n, slots_[n].entry);
   }
 
+  // Calls f(name) for every binding of bucket `b` (below bucket_count()), front to back.
+  template <class F>
+  void each_in_bucket(std::size_t b, F&& f) const {
+    for (name_id n = heads_[b]; n != bucket_end; n = slots_[n].next) f(n);
+  }
+
   // Where `name`'s binding comes in iteration order, as (bucket, rank within it); only
   // meaningful to compare two bound names.
   std::pair<std::size_t, std::uint64_t> position(name_id name) const {

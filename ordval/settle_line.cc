@@ -14,6 +14,7 @@
 
 #include "ordval/held_facts.h"
 #include "ordval/move_tracker.h"
+#include "ordval/one_relation_line.h"
 #include "ordval/relations.h"
 #include "ordval/run.h"  // check_table
 
@@ -591,6 +592,13 @@ bool may_close_cycle(const Dico& dico, std::span<const line_relation> relations)
   return false;
 }
 
+// Applies a line known to pass, without recording what rolling it back would need.
+table_problem apply_passing(Dico& dico, std::span<const line_relation> relations) {
+  dico.skip_rollback();
+  for (const line_relation& r : relations) traiter_passing_prec(dico, r.left, r.right, r.relation);
+  return check_table(dico);
+}
+
 // Settles a line given as its relations and their facts.
 table_problem settle_facts(Dico& dico, std::span<const line_relation> relations,
                            const std::vector<line_fact>& facts) {
@@ -607,9 +615,7 @@ table_problem settle_facts(Dico& dico, std::span<const line_relation> relations,
     bind_new_names(dico, facts);
     return {line_kind::cycle, first};
   }
-  dico.skip_rollback();
-  for (const line_relation& r : relations) traiter_passing_prec(dico, r.left, r.right, r.relation);
-  return check_table(dico);
+  return apply_passing(dico, relations);
 }
 
 }  // namespace
@@ -624,12 +630,27 @@ table_problem settle_line(Dico& dico, std::span<const line_relation> relations) 
                               r.relation != relation_symbol::equivalent &&
                               std::find(upper.begin(), upper.end(), eq) == upper.end();
   }
-  if (strict_without_eq_above && !may_close_cycle(dico, relations)) {
-    // Nothing can come below itself and "=" gains nothing: the line passes.
-    dico.skip_rollback();
+  if (strict_without_eq_above && !may_close_cycle(dico, relations))
+    return apply_passing(dico, relations);
+  if (strict_without_eq_above) {
+    // One relation with facts is worked out on its two groups.
+    const line_relation* only = nullptr;
+    std::size_t with_facts = 0;
     for (const line_relation& r : relations)
-      traiter_passing_prec(dico, r.left, r.right, r.relation);
-    return check_table(dico);
+      if (!r.left.empty() && !r.right.empty()) {
+        ++with_facts;
+        only = &r;
+      }
+    if (with_facts == 1) {
+      const bool lower_left = only->relation == relation_symbol::below;
+      const std::vector<name_id>& upper = lower_left ? only->right : only->left;
+      const std::optional<name_id> first =
+          one_relation_cycle(dico, lower_left ? only->left : only->right, upper, lower_left);
+      if (!first) return apply_passing(dico, relations);
+      for (name_id y : upper)
+        if (dico.main_dict.find(y) == nullptr) dico.main_dict.add(y, {});
+      return {line_kind::cycle, *first};
+    }
   }
   // The facts go to room the Dico keeps, made once at their number: a wide relation has the
   // product of its groups, and fresh memory for each line would cost more than writing them.

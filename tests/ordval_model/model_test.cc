@@ -293,5 +293,75 @@ TEST(Differential, CyclesInOneBucketAgreeWithTheModel) {
   }
 }
 
+// Lines of one relation that close a cycle through a long chain: the operators below themselves
+// run far along the chain's lists, past the names of the line, and share buckets with names of
+// the chain that are not below themselves.
+TEST(Differential, OneRelationCyclesThroughALongChainAgreeWithTheModel) {
+  std::mt19937 rng(7);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  std::string in = test_support::ordval_families::chain_line("p", 250) + "\n";
+  for (int line = 0; line < 30; ++line) {
+    // Names low in the chain above names high in it, with a few others on either side.
+    const int low = 100 + pick(150), high = pick(150);
+    std::string upper = " p" + std::to_string(low), lower = " p" + std::to_string(high);
+    for (int n = pick(3); n > 0; --n) upper += " p" + std::to_string(pick(250));
+    for (int n = pick(3); n > 0; --n) lower += " p" + std::to_string(pick(250));
+    in += pick(2) ? "[" + upper + " >" + lower + "]\n" : "[" + lower + " <" + upper + "]\n";
+  }
+  in += "[]\n";
+  EXPECT_EQ(ordval::check(in).out, report(in)) << in;
+}
+
+// Lines of one relation between two groups, often wide, drawn with repetition, often failing,
+// on tables of chains, classes, groups and single facts over the same names. Half the cases use
+// names of one bucket, so that several operators on a cycle tie and the moves decide.
+TEST(Differential, OneRelationLinesAgreeWithTheModel) {
+  using test_support::ordval_families::colliding;
+  const char* env = std::getenv("ORDVAL_DIFFERENTIAL_SEEDS");
+  const unsigned seeds = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 300;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const int size = 3 + pick(14);
+    const bool collide = pick(2) == 0;
+    // Three pools of names; pool 3 stands for all of them.
+    auto name = [&](int pool) {
+      if (pool == 3) pool = pick(3);
+      const int i = pool * 40 + pick(size);
+      return collide ? colliding(i) : "n" + std::to_string(i);
+    };
+    auto group = [&](int pool) {
+      std::string g;
+      for (int n = 1 + pick(size); n > 0; --n) g += " " + name(pool);
+      return g;
+    };
+    auto side = [&] { return pick(2) ? " > " : " < "; };
+    std::string in;
+    for (int n = 1 + pick(5); n > 0; --n) {
+      const int p = pick(3), q = (p + 1 + pick(2)) % 3;
+      switch (pick(4)) {
+        case 0: {  // a chain
+          std::string l = "[" + name(p);
+          for (int k = 1 + pick(size); k > 0; --k) l += " > " + name(p);
+          in += l + "]\n";
+          break;
+        }
+        case 1:
+          in += "[" + name(p) + " =" + group(q) + "]\n";
+          break;
+        case 2:
+          for (int k = pick(2 * size); k > 0; --k) in += "[" + name(3) + side() + name(3) + "]\n";
+          break;
+        default:
+          in += "[" + group(p) + side() + group(q) + "]\n";
+      }
+    }
+    for (int n = 1 + pick(12); n > 0; --n)
+      in += "[" + group(pick(4)) + side() + group(pick(4)) + "]" + (pick(6) ? "\n" : " c\n");
+    in += "[]\n";
+    ASSERT_EQ(ordval::check(in).out, report(in)) << "seed " << seed << "\n" << in;
+  }
+}
+
 }  // namespace
 }  // namespace ordval::model
