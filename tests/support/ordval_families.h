@@ -162,6 +162,22 @@ inline const std::vector<family>& all() {
                 names("g", n) + "]\n[]\n";
        },
        150, 10},
+      // Two wide groups, then lines putting every lower name above every upper one, again and
+      // again: the upper names as the outer loop, then the lower ones.
+      {"wide_reversed_repeated",
+       [](int n) {
+         std::string t = "[" + names("g", n) + " >" + names("h", n) + "]\n";
+         for (int i = 0; i < n; ++i) t += "[" + names("h", n) + " >" + names("g", n) + "]\n";
+         return t + "[]\n";
+       },
+       100, 10},
+      {"wide_reversed_repeated_below",
+       [](int n) {
+         std::string t = "[" + names("g", n) + " >" + names("h", n) + "]\n";
+         for (int i = 0; i < n; ++i) t += "[" + names("g", n) + " <" + names("h", n) + "]\n";
+         return t + "[]\n";
+       },
+       100, 10},
       // A class above a group, then lines putting ten of the group above the class.
       {"class_cycles",
        [](int n) {
