@@ -106,6 +106,31 @@ class set_relation {
     f.equivalence ? equivalent(f.lower, f.upper, moves) : strictly_below(f.lower, f.upper, moves);
   }
 
+  // Every name of `lower` lies below every name of `upper`, as one fact: everything at or below
+  // some lower name goes below everything at or above some upper name. On a transitively closed
+  // relation, that is the relation the facts one by one would leave, since the product of such
+  // sets closes with it.
+  void all_below(const std::vector<name_id>& lower, const std::vector<name_id>& upper) {
+    name_collector gain, targets;
+    for (name_id x : lower) {
+      add_class(x, gain);
+      add_lower(x, gain);
+    }
+    for (name_id y : upper) {
+      add_class(y, targets);
+      add_above(y, targets);
+    }
+    record(std::move(targets.names), std::move(gain.names));
+  }
+
+  // Whether an equivalence of x and y leaves the relation transitively closed, as strict facts
+  // always do: not when one lies below the other, or either below itself, since each side then
+  // only takes the other's set, never itself.
+  bool keeps_closed(name_id x, name_id y) {
+    return x == y || root(x) == root(y) ||
+           (!below(x, y) && !below(y, x) && !below(x, x) && !below(y, y));
+  }
+
   // Whether e lies in k's lower set.
   bool below(name_id e, name_id k) const {
     if (dico_.above.below(e, k)) return true;
@@ -380,6 +405,40 @@ std::vector<name_id> in_first_bucket(const Dico& dico, const std::vector<name_id
     if (b == first_bucket) first.push_back(k);
   }
   return first;
+}
+
+std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_relation> relations,
+                                        const std::vector<line_fact>& facts) {
+  std::vector<name_id> self_below;
+  {
+    set_relation relation(dico);
+    // Until an equivalence relates two operators that one lies below the other, the relation
+    // stays closed, and a strict relation may be taken whole.
+    bool closed = true;
+    move_log* no_moves = nullptr;
+    for (const line_relation& r : relations) {
+      const bool equivalence = r.relation == relation_symbol::equivalent;
+      const bool swap = r.relation == relation_symbol::above;
+      if (!equivalence && closed) {
+        if (!r.left.empty() && !r.right.empty())
+          relation.all_below(swap ? r.right : r.left, swap ? r.left : r.right);
+        continue;
+      }
+      for (name_id a : r.left)
+        for (name_id b : r.right) {
+          if (equivalence && closed) closed = relation.keeps_closed(a, b);
+          relation.apply({swap ? b : a, swap ? a : b, equivalence}, no_moves);
+        }
+    }
+    relation.for_each_targeted([&](name_id k) {
+      if (relation.below(k, k)) self_below.push_back(k);
+    });
+  }
+  if (self_below.empty()) return std::nullopt;
+  const std::vector<name_id> tied = in_first_bucket(dico, self_below, buckets_after(dico, facts));
+  if (tied.size() == 1) return tied.front();
+  // Which of them ends in front depends on the moves of each fact.
+  return first_held_cycle(dico, facts);
 }
 
 std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line_fact>& facts,

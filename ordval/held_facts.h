@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "ordval/dico.h"
+#include "ordval/settle_line.h"  // line_relation
 
 namespace ordval {
 
@@ -34,5 +36,13 @@ inline constexpr std::size_t held_moves_budget = std::size_t{1} << 22;
 // costs O(n), where the lists would take Θ(n²) pairs.
 std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line_fact>& facts,
                                         std::size_t move_budget = held_moves_budget);
+
+// first_held_cycle() for a line given as its relations, in order, and their facts: each strict
+// relation is worked out as one fact, everything at or below its lower names going below
+// everything at or above its upper names, which leaves the relation its facts one by one would.
+// Costs the names those sets hold, not the product of the groups; only when several operators
+// below themselves share the first bucket are the facts followed one by one, for their moves.
+std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_relation> relations,
+                                        const std::vector<line_fact>& facts);
 
 }  // namespace ordval

@@ -33,14 +33,16 @@ void build_table(Dico& dico) {
   }
 }
 
-// The facts of one line, as the line loop makes them.
-std::vector<line_fact> facts_of(Dico& dico, const std::string& line) {
+// The facts of one line, as the line loop makes them, and its relations when asked.
+std::vector<line_fact> facts_of(Dico& dico, const std::string& line,
+                                std::vector<line_relation>* relations = nullptr) {
   std::vector<line_fact> facts;
   scan_buffer buf{line};
   ePREC(
       dico.names,
       [&](const std::vector<name_id>& left, const std::vector<name_id>& right,
           relation_symbol relation) {
+        if (relations) relations->push_back({left, right, relation});
         const bool swap = relation == relation_symbol::above;
         for (name_id a : left)
           for (name_id b : right)
@@ -65,8 +67,9 @@ struct line_counts {
 };
 
 // Random lines with equivalences over `pool` on the table `build` makes: what the held facts
-// find, with their moves kept, with none kept and with a few kept, is what applying the facts
-// and checking the table finds, and the table is left as it was.
+// find, with their moves kept, with none kept, with a few kept and with the strict relations
+// taken whole, is what applying the facts and checking the table finds, and the table is left as
+// it was.
 line_counts check_random_lines(void (*build)(Dico&), const std::vector<std::string>& pool,
                                int trials, int most_names, unsigned seed) {
   std::mt19937 rng(seed);
@@ -85,11 +88,13 @@ line_counts check_random_lines(void (*build)(Dico&), const std::vector<std::stri
 
     Dico held;
     build(held);
-    const std::vector<line_fact> facts = facts_of(held, line);
+    std::vector<line_relation> relations;
+    const std::vector<line_fact> facts = facts_of(held, line, &relations);
     const std::string before = table_text(held);
     const std::optional<name_id> kept = first_held_cycle(held, facts);
     const std::optional<name_id> none_kept = first_held_cycle(held, facts, 0);
     const std::optional<name_id> few_kept = first_held_cycle(held, facts, 5);
+    const std::optional<name_id> whole = first_held_cycle(held, relations, facts);
     EXPECT_EQ(table_text(held), before);
 
     Dico applied;
@@ -101,14 +106,16 @@ line_counts check_random_lines(void (*build)(Dico&), const std::vector<std::stri
     EXPECT_NE(problem.kind, line_kind::not_minimal);
     if (!problem) {
       EXPECT_FALSE(kept.has_value());
+      EXPECT_FALSE(whole.has_value());
       ++counts.passed;
       continue;
     }
     ++counts.cycles;
     const std::string expected = applied.names.text(problem.name);
     counts.in_bucket += expected.rfind("c", 0) == 0 && expected.size() == 15;
-    EXPECT_TRUE(kept && none_kept && few_kept);
-    if (!kept || !none_kept || !few_kept) continue;
+    EXPECT_TRUE(kept && none_kept && few_kept && whole);
+    if (!kept || !none_kept || !few_kept || !whole) continue;
+    EXPECT_EQ(held.names.text(*whole), expected);
     EXPECT_EQ(held.names.text(*kept), expected);
     EXPECT_EQ(held.names.text(*none_kept), expected);
     EXPECT_EQ(held.names.text(*few_kept), expected);

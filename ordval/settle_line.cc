@@ -53,8 +53,9 @@ void apply_fact(Dico& dico, const line_fact& f) {
 
 // A line with equivalences is worked out on sets first: when it puts an operator below itself,
 // nothing of it is applied, and otherwise all of it is.
-table_problem settle_with_equivalences(Dico& dico, const std::vector<line_fact>& facts) {
-  if (const std::optional<name_id> first = first_held_cycle(dico, facts)) {
+table_problem settle_with_equivalences(Dico& dico, std::span<const line_relation> relations,
+                                       const std::vector<line_fact>& facts) {
+  if (const std::optional<name_id> first = first_held_cycle(dico, relations, facts)) {
     bind_new_names(dico, facts);
     return {line_kind::cycle, *first};
   }
@@ -608,7 +609,7 @@ table_problem settle_facts(Dico& dico, std::span<const line_relation> relations,
     return {line_kind::not_minimal, eq};
   }
   if (std::any_of(facts.begin(), facts.end(), [](const line_fact& f) { return f.equivalence; }))
-    return settle_with_equivalences(dico, facts);
+    return settle_with_equivalences(dico, relations, facts);
   strict_line line(dico, facts);
   if (line.closes_cycle()) {
     const name_id first = line.first_on_cycle();

@@ -246,6 +246,9 @@ TEST(Differential, FactsAfterACycleAgreeWithTheModel) {
       "[a > b > c]\n[a = c > d]\n[c = a = a > b]\n[b = a, b > b]\n[]\n",
       // "=" given an entry only by a fact after the cycle, or left without one
       "[a > b]\n[b > a > (= = =)]\n[b > a > (= = = > c)]\n[b > a > (c > = = =)]\n[]\n",
+      // an equivalence with a name on the cycle, then strict facts over both
+      "[(w e1, b = e1, m > e1 = (d, 007 l)) > ab, e1, c]\n[a > b > a = d > e]\n[]\n",
+      "[a = b > a = c]\n[a = b > c > a = d < e]\n[]\n",
       // new names after the cycle grow the table, in a line that ends well or in an error
       // wide lines through a cycle: their facts keep reaching the same names
       "[" + gs + " >" + hs + "]\n[" + hs + " > g0]\n[h9 h8 h7 > g1 g2 > h0]\n[" + hs +
