@@ -412,8 +412,8 @@ std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_r
   std::vector<name_id> self_below;
   {
     set_relation relation(dico);
-    // Until an equivalence relates two operators that one lies below the other, the relation
-    // stays closed, and a strict relation may be taken whole.
+    // Until an equivalence relates two operators one of which lies below the other or below
+    // itself, the relation stays closed, and a strict relation may be taken whole.
     bool closed = true;
     move_log* no_moves = nullptr;
     for (const line_relation& r : relations) {

@@ -631,6 +631,7 @@ table_problem settle_line(Dico& dico, std::span<const line_relation> relations) 
                               r.relation != relation_symbol::equivalent &&
                               std::find(upper.begin(), upper.end(), eq) == upper.end();
   }
+  // Nothing can come below itself and "=" gains nothing: the line passes.
   if (strict_without_eq_above && !may_close_cycle(dico, relations))
     return apply_passing(dico, relations);
   if (strict_without_eq_above) {
