@@ -92,4 +92,12 @@ struct Dico {
   static constexpr std::size_t reclaim_nodes = std::size_t{1} << 20;
 };
 
+// Whether a is b, equivalent to b, or below b in the table.
+inline bool at_or_below(const Dico& dico, name_id a, name_id b) {
+  if (a == b) return true;
+  const name_list cls = dico.main_dict.entry(a).class_members;
+  if (cls != 0 && cls == dico.main_dict.entry(b).class_members) return true;
+  return dico.above.below(a, b);
+}
+
 }  // namespace ordval

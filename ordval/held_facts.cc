@@ -144,10 +144,14 @@ class set_relation {
     return false;
   }
 
-  // Calls f(k) for every operator some fact targeted: the only ones whose lower sets changed.
-  template <class F>
-  void for_each_targeted(F&& f) const {
-    targeted_by_.for_each_name(f);
+  // The operators whose lower sets hold themselves: some fact targeted each, since only those
+  // lower sets changed.
+  std::vector<name_id> self_below() const {
+    std::vector<name_id> found;
+    targeted_by_.for_each_name([&](name_id k) {
+      if (below(k, k)) found.push_back(k);
+    });
+    return found;
   }
 
  private:
@@ -430,9 +434,7 @@ std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_r
           relation.apply({swap ? b : a, swap ? a : b, equivalence}, no_moves);
         }
     }
-    relation.for_each_targeted([&](name_id k) {
-      if (relation.below(k, k)) self_below.push_back(k);
-    });
+    self_below = relation.self_below();
   }
   if (self_below.empty()) return std::nullopt;
   const std::vector<name_id> tied = in_first_bucket(dico, self_below, buckets_after(dico, facts));
@@ -461,9 +463,7 @@ std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line
   {
     set_relation relation(dico);
     for (const line_fact& f : facts) relation.apply(f, &log);
-    relation.for_each_targeted([&](name_id k) {
-      if (relation.below(k, k)) self_below.push_back(k);
-    });
+    self_below = relation.self_below();
   }
   if (self_below.empty()) return std::nullopt;
   // The first bucket holding one of them; when it holds several, the one the facts moved last

@@ -63,13 +63,7 @@ class relation_rows {
   name_id first_on_cycle(std::vector<name_id> tied);
 
  private:
-  // a is b, equivalent to b, or below b in the table.
-  bool at_or_below(name_id a, name_id b) const {
-    if (a == b) return true;
-    const name_list cls = dico_.main_dict.entry(a).class_members;
-    if (cls != 0 && cls == dico_.main_dict.entry(b).class_members) return true;
-    return dico_.above.below(a, b);
-  }
+  bool at_or_below(name_id a, name_id b) const { return ordval::at_or_below(dico_, a, b); }
   name_list class_of(name_id n) const { return dico_.main_dict.entry(n).class_members; }
 
   // The first position j < limit of the upper group whose name is at or below k, or none. Reads

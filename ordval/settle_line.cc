@@ -126,13 +126,7 @@ class strict_line {
   name_id first_on_cycle();
 
  private:
-  // a is b, equivalent to b, or below b in the table.
-  bool at_or_below(name_id a, name_id b) const {
-    if (a == b) return true;
-    const name_list cls = dico_.main_dict.entry(a).class_members;
-    if (cls != 0 && cls == dico_.main_dict.entry(b).class_members) return true;
-    return dico_.above.below(a, b);
-  }
+  bool at_or_below(name_id a, name_id b) const { return ordval::at_or_below(dico_, a, b); }
 
   static std::uint32_t index_of(std::unordered_map<name_id, std::uint32_t>& index,
                                 std::vector<name_id>& names, name_id n) {
