@@ -413,6 +413,11 @@ std::vector<name_id> in_first_bucket(const Dico& dico, const std::vector<name_id
 
 std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_relation> relations,
                                         const std::vector<line_fact>& facts) {
+  // Only a strict relation with several names on each side has more facts than names.
+  if (std::none_of(relations.begin(), relations.end(), [](const line_relation& r) {
+        return r.relation != relation_symbol::equivalent && r.left.size() > 1 && r.right.size() > 1;
+      }))
+    return first_held_cycle(dico, facts);
   std::vector<name_id> self_below;
   {
     set_relation relation(dico);
