@@ -131,14 +131,16 @@ TEST(Cost, EveryFamilyGrowsNoFasterThanItsInputAndReport) {
   for (const auto& family : test_support::ordval_families::all()) {
     const int n = family.size;
     const std::string small = family.make(n), large = family.make(2 * n);
-    // CPU times are noisy on a shared machine: a family is measured again, up to three times,
-    // before its growth counts as too fast.
+    // CPU times are noisy on a shared machine, and a machine slowed down for a while slows the
+    // size measured then: a family is measured again, up to five times, and each size keeps its
+    // cheapest run of all before the growth counts as too fast.
     measured one, two;
     double growth = 0, limit = 0;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      one = measure(small);
-      two = measure(large);
-      ASSERT_TRUE(one.ok && two.ok) << family.name;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const measured a = measure(small), b = measure(large);
+      ASSERT_TRUE(a.ok && b.ok) << family.name;
+      if (attempt == 0 || a.cost < one.cost) one = a;
+      if (attempt == 0 || b.cost < two.cost) two = b;
       growth = two.cost / one.cost;
       limit = 1.25 * static_cast<double>(two.bytes) / static_cast<double>(one.bytes);
       if (growth <= limit || one.instructions) break;
