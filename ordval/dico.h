@@ -65,9 +65,11 @@ struct Dico {
 
   // Gives back the lists that nothing holds any more, once they outweigh the lists in use, so
   // that memory follows the table and not the work done on it. Only between two facts: it
-  // moves every list.
-  void reclaim_lists() {
-    if (lists.size() >= reclaim_at_) compact_lists();
+  // moves every list, and then returns true.
+  bool reclaim_lists() {
+    if (lists.size() < reclaim_at_) return false;
+    compact_lists();
+    return true;
   }
 
   // The snapshot before a line: what copying the table into the backup would do.

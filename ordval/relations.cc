@@ -47,6 +47,8 @@ class gain_set {
   bool below(const Dico& dico, std::size_t i, name_id k) const {
     return placed_[i] && dico.above.below(names_[i], k);
   }
+  // Takes every name as possibly below some operator, for a gain kept while names are given.
+  void take_all_as_placed() { placed_.assign(names_.size(), 1); }
   // The names that k does not have below it yet, in order, into `fresh`.
   void missing_below(const Dico& dico, name_id k, std::vector<name_id>& fresh) const {
     fresh.clear();
@@ -294,21 +296,25 @@ bool in_lower(const Dico& dico, name_id x, name_id y, name_list low) {
   return !c.done() && dico.above.below(x, y);
 }
 
+// What operator x, whose entry is ex, gives the operators that come to lie above it, made once
+// per entry of x.
+const Dico::gain_of& gain_of(Dico& dico, name_id x, const prec_entry& ex) {
+  if (dico.gains.size() <= x) dico.gains.resize(std::size_t{x} + 1);
+  Dico::gain_of& cached = dico.gains[x];
+  if (cached.gain == 0 || cached.from.class_members != ex.class_members ||
+      cached.from.lower != ex.lower)
+    // With nothing below x, the gain is x and its class, which holds each name once.
+    cached = {ex, ex.lower == 0 ? with_class(dico, x, ex)
+                                : my_union(dico, with_class(dico, x, ex), ex.lower)};
+  return cached;
+}
+
 }  // namespace
 
 void add_prec_lt(Dico& dico, name_id x, name_id y) {
   const prec_entry ex = dico.main_dict.entry(x), ey = dico.main_dict.entry(y);
   if (in_lower(dico, x, y, ey.lower)) return;
-  const auto gain_of_x = [&]() -> const Dico::gain_of& {
-    if (dico.gains.size() <= x) dico.gains.resize(std::size_t{x} + 1);
-    Dico::gain_of& cached = dico.gains[x];
-    if (cached.gain == 0 || cached.from.class_members != ex.class_members ||
-        cached.from.lower != ex.lower)
-      // With nothing below x, the gain is x and its class, which holds each name once.
-      cached = {ex, ex.lower == 0 ? with_class(dico, x, ex)
-                                  : my_union(dico, with_class(dico, x, ex), ex.lower)};
-    return cached;
-  };
+  const auto gain_of_x = [&]() -> const Dico::gain_of& { return gain_of(dico, x, ex); };
   // Most facts of ordinary files give a name alone, with nothing below it and no equivalent, to
   // an operator without equivalents that nobody lies above: y alone gains x, in front of its
   // list, and there is nothing to rebind and nothing to merge.
@@ -425,6 +431,83 @@ void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vecto
 }
 
 namespace {
+
+// The facts of a strict relation of a passing line whose upper names have nobody above them and
+// no equivalents, given one by one in the line's order. Each fact rebinds its upper name alone
+// and leaves every gain as it was, so each lower name's gain is read once, and the upper names
+// that held one lower list take one new list from it: a group put above one name after another
+// keeps sharing a list, and a fact costs what its upper name gains.
+class lone_upper_facts {
+ public:
+  // `interleaved` when the facts of several lower names take turns.
+  lone_upper_facts(Dico& dico, bool interleaved) : dico_(dico), interleaved_(interleaved) {}
+  // Applies the fact that x lies below y.
+  void apply(name_id x, name_id y);
+
+ private:
+  // A lower name's gain, and the new lists it made from old ones.
+  struct held_gain {
+    Dico::gain_room room;
+    std::optional<gain_set> gain;
+    std::optional<gain_members> in_gain;
+    lower_memo memo{8};
+    block_check blocks;
+  };
+  // The gain of x, whose entry is ex, held from now on; nullptr past the budget.
+  held_gain* hold(name_id x, const prec_entry& ex);
+  void drop_all() {
+    held_.clear();
+    held_names_ = 0;
+  }
+
+  // The names held in gains at most: past it, lower names of interleaved facts are not held.
+  static constexpr std::size_t held_names_most = std::size_t{1} << 22;
+  Dico& dico_;
+  bool interleaved_;
+  std::size_t held_names_ = 0;
+  std::unordered_map<name_id, std::unique_ptr<held_gain>> held_;
+};
+
+lone_upper_facts::held_gain* lone_upper_facts::hold(name_id x, const prec_entry& ex) {
+  if (const auto it = held_.find(x); it != held_.end()) return it->second.get();
+  // Facts of one lower name come in a row: the last one's gain is done with.
+  if (!interleaved_) drop_all();
+  const name_list list = gain_of(dico_, x, ex).gain;
+  auto h = std::make_unique<held_gain>();
+  h->gain.emplace(dico_, list, h->room);
+  if (interleaved_) {
+    if (held_names_ + h->gain->names().size() > held_names_most) return nullptr;
+    // The other lower names' facts give names to operators after the gain is read.
+    h->gain->take_all_as_placed();
+  }
+  held_names_ += h->gain->names().size();
+  h->in_gain.emplace(h->gain->names());
+  return held_.emplace(x, std::move(h)).first->second.get();
+}
+
+void lone_upper_facts::apply(name_id x, name_id y) {
+  const prec_entry ex = dico_.main_dict.entry(x), ey = dico_.main_dict.entry(y);
+  // An operator with others to rebind is not this case: it takes the fact as any fact, which
+  // may change what the held gains were made from.
+  if (ey.class_members != 0 || dico_.above.has_above(y)) {
+    drop_all();
+    add_fact(dico_, x, y, false);
+    return;
+  }
+  if (in_lower(dico_, x, y, ey.lower)) return;
+  if (held_gain* h = hold(x, ex)) {
+    dico_.main_dict.remove(y);
+    const lower_memo::update& u = h->memo.get(ey.lower, [&](std::vector<name_id>& fresh) {
+      return union_lower(dico_, y, ey.lower, *h->gain, *h->in_gain, h->blocks, fresh);
+    });
+    index_lower(dico_, y, h->memo.fresh(u));
+    dico_.main_dict.add(y, {ey.class_members, u.list});
+  } else {
+    add_prec_lt(dico_, x, y);
+  }
+  // Reclaiming moves every list, the held ones too.
+  if (dico_.reclaim_lists()) drop_all();
+}
 
 // A strict relation of a passing line, applied whole. Within it the gains of the lower names
 // and the operators at or above each upper name stay as they were: changing either would put
@@ -920,7 +1003,10 @@ bool traiter_passing_prec(Dico& dico, const std::vector<name_id>& left,
   if (std::none_of(uppers.begin(), uppers.end(), [&](name_id y) {
         return dico.above.has_above(y) || dico.main_dict.entry(y).class_members != 0;
       })) {
-    traiter_prec(dico, left, right, relation);
+    // With the upper names as the outer loop, the lower names take turns.
+    lone_upper_facts facts(dico, uppers_left && right.size() > 1);
+    for (name_id a : left)
+      for (name_id b : right) facts.apply(uppers_left ? b : a, uppers_left ? a : b);
     return false;
   }
   whole_relation whole(dico, uppers, uppers_left ? right : left);

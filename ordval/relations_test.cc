@@ -298,6 +298,48 @@ TEST(TraiterPrec, APassingRelationAppliedWholeEndsAsFactByFact) {
   EXPECT_GT(growing, 5);
 }
 
+// A group whose names nobody lies above, put above each name of a chain in turn from the bottom
+// up: each line gives the group names it has already, one name's facts in a row or two names'
+// facts taking turns. Applied as a passing line and fact by fact, the tables end the same, also
+// when the lists move in the middle of a relation, the arena being full of lists nothing holds.
+TEST(TraiterPrec, AGroupNobodyIsAboveEndsAsFactByFact) {
+  int moved = 0;
+  for (const bool uppers_left : {true, false})
+    for (const std::size_t per_line : {1, 2})
+      for (const bool garbage : {false, true}) {
+        Dico one, two;
+        std::vector<name_id> hs, gs, names;
+        // Interning in the same order gives both tables the same ids.
+        for (int i = 0; i < 100; ++i) {
+          const std::string text = (i < 60 ? "g" : "h") + std::to_string(i);
+          (i < 60 ? gs : hs).push_back(one.names.intern(text));
+          two.names.intern(text);
+        }
+        names = gs;
+        names.insert(names.end(), hs.begin(), hs.end());
+        for (Dico* d : {&one, &two})
+          for (std::size_t i = 0; i + 1 < gs.size(); ++i)
+            traiter_prec(*d, std::vector<name_id>{gs[i]}, std::vector<name_id>{gs[i + 1]},
+                         relation_symbol::above);
+        for (std::size_t i = gs.size(); i-- > per_line;) {
+          std::vector<name_id> lowers(gs.begin() + static_cast<std::ptrdiff_t>(i + 1 - per_line),
+                                      gs.begin() + static_cast<std::ptrdiff_t>(i + 1));
+          std::reverse(lowers.begin(), lowers.end());
+          if (garbage && i == 30)
+            for (std::size_t n = 0; n < (std::size_t{1} << 20); ++n) two.lists.cons(gs[0], 0);
+          const relation_symbol rel = uppers_left ? relation_symbol::above : relation_symbol::below;
+          traiter_prec(one, uppers_left ? hs : lowers, uppers_left ? lowers : hs, rel);
+          const std::size_t before = two.lists.size();
+          traiter_passing_prec(two, uppers_left ? hs : lowers, uppers_left ? lowers : hs, rel);
+          moved += two.lists.size() < before;
+        }
+        ASSERT_EQ(table_dump(one, names), table_dump(two, names))
+            << "uppers left " << uppers_left << ", lower names per line " << per_line
+            << ", garbage " << garbage;
+      }
+  EXPECT_EQ(moved, 4);
+}
+
 // Two tables holding the same chain h0 > h1 > ..., laid link by link, and a group g0, g1, ...
 // whose names are not in them yet.
 struct chain_and_group {

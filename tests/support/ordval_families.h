@@ -318,6 +318,33 @@ inline const std::vector<family>& all() {
          return t + "[]\n";
        },
        100, 12},
+      // A chain, then a group put above each of its names in turn, from the bottom up: each line
+      // gives every name of the group one name in front of the chain's names below it, which it
+      // has already.
+      {"group_above_a_chain_bottom_up",
+       [](int n) {
+         std::string t = chain_line("g", n) + "\n";
+         for (int i = n; i-- > 0;) t += "[" + names("h", n / 2).substr(1) + " > g" + num(i) + "]\n";
+         return t + "[]\n";
+       },
+       150, 12},
+      // The same with the chain's names on the left, so that they are the outer loop.
+      {"group_above_a_chain_bottom_up_below",
+       [](int n) {
+         std::string t = chain_line("g", n) + "\n";
+         for (int i = n; i-- > 0;) t += "[g" + num(i) + " <" + names("h", n / 2) + "]\n";
+         return t + "[]\n";
+       },
+       150, 12},
+      // The same with two names of the chain per line, whose facts take turns.
+      {"group_above_a_chain_bottom_up_two_at_a_time",
+       [](int n) {
+         std::string t = chain_line("g", n) + "\n";
+         for (int i = n; i-- > 1;)
+           t += "[" + names("h", n / 2).substr(1) + " > g" + num(i) + " g" + num(i - 1) + "]\n";
+         return t + "[]\n";
+       },
+       150, 12},
       // One line of three wide groups: the middle one is upper and lower names at once.
       {"three_wide_groups",
        [](int n) {
