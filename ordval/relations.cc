@@ -117,11 +117,39 @@ class block_check {
     return &*result;
   }
 
+  // How a block holds names of the gain: how many, the other names before the last of them, and
+  // the list of the names after it.
+  struct split {
+    std::size_t in_gain = 0;
+    std::vector<name_id> kept_before;
+    name_list after = 0;
+  };
+  const split& split_of(Dico& dico, name_list block, const gain_members& in_gain) {
+    if (!known_) known_ = std::make_unique<known>();
+    const auto [it, added] = known_->splits.try_emplace(block);
+    split& result = it->second;
+    if (!added) return result;
+    std::size_t last = 0, position = 0;
+    for (list_cursor c(dico.lists, block); !c.done();) {
+      ++position;
+      if (in_gain.contains(c.take())) {
+        ++result.in_gain;
+        last = position;
+      }
+    }
+    list_cursor c(dico.lists, block);
+    for (std::size_t i = 0; i < last; ++i)
+      if (const name_id e = c.take(); !in_gain.contains(e)) result.kept_before.push_back(e);
+    result.after = c.remaining(dico.lists);
+    return result;
+  }
+
  private:
   // Made on first use: most operations never look at a block, and many cost little else.
   struct known {
     std::unordered_map<name_list, std::size_t> index;
     std::vector<std::optional<std::vector<std::uint32_t>>> results;
+    std::unordered_map<name_list, split> splits;
   };
   std::unique_ptr<known> known_;
 };
@@ -131,12 +159,13 @@ class block_check {
 constexpr std::size_t copied_gain_most = 3;
 
 // my_union(low(k), gain) for an operator k whose lower list is `low`: the gain, then low minus
-// the gain. Sets `fresh` to the members of the gain that k did not have below it yet. When k
-// had none of the gain, its list is shared whole behind the gain, and with nothing below it k
-// takes the gain's own list; otherwise only the part after the last one dropped is shared.
+// the gain. Sets `fresh` to the members of the gain that k did not have below it yet, which are
+// among `candidates` when given. When k had none of the gain, its list is shared whole behind
+// the gain, and with nothing below it k takes the gain's own list; otherwise only the part after
+// the last one dropped is shared.
 name_list union_lower(Dico& dico, name_id k, name_list low, const gain_set& gain_names,
-                      const gain_members& in_gain, block_check& blocks,
-                      std::vector<name_id>& fresh) {
+                      const gain_members& in_gain, block_check& blocks, std::vector<name_id>& fresh,
+                      const std::vector<name_id>* candidates = nullptr) {
   const std::vector<name_id>& gain = gain_names.names();
   const bool joined = gain.size() > copied_gain_most;
   // When low is concat(B, R) with B within the gain, k gains the rest of the gain unless it has
@@ -152,7 +181,13 @@ name_list union_lower(Dico& dico, name_id k, name_list low, const gain_set& gain
       return dico.lists.concat(gain_names.list(), dico.lists.rest(low));
     }
   }
-  gain_names.missing_below(dico, k, low, fresh);
+  if (candidates != nullptr) {
+    fresh.clear();
+    for (name_id n : *candidates)
+      if (low == 0 || !dico.above.below(n, k)) fresh.push_back(n);
+  } else {
+    gain_names.missing_below(dico, k, low, fresh);
+  }
   std::size_t shared = gain.size() - fresh.size();
   if (shared == 0) {
     if (low == 0) return gain_names.list();
@@ -160,7 +195,25 @@ name_list union_lower(Dico& dico, name_id k, name_list low, const gain_set& gain
   }
   std::vector<name_id> kept;
   if (!joined) kept = gain;
+  const auto finish = [&](name_list rest) {
+    rest = dico.lists.prepend(kept, rest);
+    return joined ? dico.lists.concat(gain_names.list(), rest) : rest;
+  };
   list_cursor c(dico.lists, low);
+  // When low is concat(B, R), what B holds of the gain is known once per operation: the walk
+  // reads R alone, and when B holds every name to drop, not even R.
+  if (dico.lists.is_concat(low)) {
+    const block_check::split& b = blocks.split_of(dico, dico.lists.block(low), in_gain);
+    const name_list rest = dico.lists.rest(low);
+    if (b.in_gain == shared) {
+      kept.insert(kept.end(), b.kept_before.begin(), b.kept_before.end());
+      return finish(dico.lists.concat(b.after, rest));
+    }
+    kept.insert(kept.end(), b.kept_before.begin(), b.kept_before.end());
+    for (list_cursor a(dico.lists, b.after); !a.done();) kept.push_back(a.take());
+    shared -= b.in_gain;
+    c.reset(rest);
+  }
   while (shared > 0) {
     const name_id e = c.take();
     if (in_gain.contains(e))
@@ -168,8 +221,7 @@ name_list union_lower(Dico& dico, name_id k, name_list low, const gain_set& gain
     else
       kept.push_back(e);
   }
-  const name_list rest = dico.lists.prepend(kept, c.remaining(dico.lists));
-  return joined ? dico.lists.concat(gain_names.list(), rest) : rest;
+  return finish(c.remaining(dico.lists));
 }
 
 // New lower lists with what each operator gains, remembered per old lower list: the operators of
@@ -339,10 +391,17 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
   block_check blocks;
   // Most facts of a wide relation have nobody above y: they need no memo.
   if (!targets.empty()) {
+    // Every operator rebound holds y's lower list already, so it gains at most what y gains;
+    // but where one of them lies below y as well, a cycle, it need not hold itself.
+    std::vector<name_id> gain_of_y;
+    const bool bounded = std::none_of(targets.begin(), targets.end(),
+                                      [&](name_id k) { return dico.above.below(k, y); });
+    if (bounded) gain.missing_below(dico, y, ey.lower, gain_of_y);
     lower_memo memo(targets.size());
     dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
       const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
-        return union_lower(dico, k, e.lower, gain, in_gain, blocks, fresh);
+        return union_lower(dico, k, e.lower, gain, in_gain, blocks, fresh,
+                           bounded ? &gain_of_y : nullptr);
       });
       index_lower(dico, k, memo.fresh(u));
       return prec_entry{e.class_members, u.list};
@@ -1003,6 +1062,12 @@ bool traiter_passing_prec(Dico& dico, const std::vector<name_id>& left,
   if (std::none_of(uppers.begin(), uppers.end(), [&](name_id y) {
         return dico.above.has_above(y) || dico.main_dict.entry(y).class_members != 0;
       })) {
+    // Holding the gains pays only when many upper names share what they make.
+    constexpr std::size_t lone_uppers_least = 8;
+    if (uppers.size() < lone_uppers_least) {
+      traiter_prec(dico, left, right, relation);
+      return false;
+    }
     // With the upper names as the outer loop, the lower names take turns.
     lone_upper_facts facts(dico, uppers_left && right.size() > 1);
     for (name_id a : left)
