@@ -120,15 +120,20 @@ class block_check {
   // How a block holds names of the gain: how many, the other names before the last of them, and
   // the list of the names after it.
   struct split {
+    bool made = false;
     std::size_t in_gain = 0;
     std::vector<name_id> kept_before;
     name_list after = 0;
   };
-  const split& split_of(Dico& dico, name_list block, const gain_members& in_gain) {
+  // The split of `block`, or nullptr the first time it is asked for: one operator reads no more
+  // of its list than a walk to the last name it drops, which may stop early in a long block.
+  const split* split_of(Dico& dico, name_list block, const gain_members& in_gain) {
     if (!known_) known_ = std::make_unique<known>();
     const auto [it, added] = known_->splits.try_emplace(block);
     split& result = it->second;
-    if (!added) return result;
+    if (added) return nullptr;
+    if (result.made) return &result;
+    result.made = true;
     std::size_t last = 0, position = 0;
     for (list_cursor c(dico.lists, block); !c.done();) {
       ++position;
@@ -141,7 +146,7 @@ class block_check {
     for (std::size_t i = 0; i < last; ++i)
       if (const name_id e = c.take(); !in_gain.contains(e)) result.kept_before.push_back(e);
     result.after = c.remaining(dico.lists);
-    return result;
+    return &result;
   }
 
  private:
@@ -203,16 +208,14 @@ name_list union_lower(Dico& dico, name_id k, name_list low, const gain_set& gain
   // When low is concat(B, R), what B holds of the gain is known once per operation: the walk
   // reads R alone, and when B holds every name to drop, not even R.
   if (dico.lists.is_concat(low)) {
-    const block_check::split& b = blocks.split_of(dico, dico.lists.block(low), in_gain);
-    const name_list rest = dico.lists.rest(low);
-    if (b.in_gain == shared) {
-      kept.insert(kept.end(), b.kept_before.begin(), b.kept_before.end());
-      return finish(dico.lists.concat(b.after, rest));
+    if (const block_check::split* b = blocks.split_of(dico, dico.lists.block(low), in_gain)) {
+      const name_list rest = dico.lists.rest(low);
+      kept.insert(kept.end(), b->kept_before.begin(), b->kept_before.end());
+      if (b->in_gain == shared) return finish(dico.lists.concat(b->after, rest));
+      for (list_cursor a(dico.lists, b->after); !a.done();) kept.push_back(a.take());
+      shared -= b->in_gain;
+      c.reset(rest);
     }
-    kept.insert(kept.end(), b.kept_before.begin(), b.kept_before.end());
-    for (list_cursor a(dico.lists, b.after); !a.done();) kept.push_back(a.take());
-    shared -= b.in_gain;
-    c.reset(rest);
   }
   while (shared > 0) {
     const name_id e = c.take();
