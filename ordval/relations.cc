@@ -395,9 +395,12 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
   // Most facts of a wide relation have nobody above y: they need no memo.
   if (!targets.empty()) {
     // Every operator rebound holds y's lower list already, so it gains at most what y gains;
-    // but where one of them lies below y as well, a cycle, it need not hold itself.
+    // but where one of them lies below y as well, a cycle, it need not hold itself. Telling
+    // costs a lookup per operator, which a short gain does not repay.
+    constexpr std::size_t bounded_gain_least = 8;
     std::vector<name_id> gain_of_y;
-    const bool bounded = std::none_of(targets.begin(), targets.end(),
+    const bool bounded = gain.names().size() >= bounded_gain_least &&
+                         std::none_of(targets.begin(), targets.end(),
                                       [&](name_id k) { return dico.above.below(k, y); });
     if (bounded) gain.missing_below(dico, y, ey.lower, gain_of_y);
     lower_memo memo(targets.size());
