@@ -353,20 +353,21 @@ inline const std::vector<family>& all() {
                 "\n[]\n";
        },
        150, 12},
-      // The same after each name of the first group took two names of its own: the operators
-      // above a link keep those of the name below it in front of the second group.
-      {"chain_over_a_shared_group_and_own_names",
-       [](int n) {
-         std::string t = "[" + names("g", n).substr(1) + " >" + names("k", n) + "]\n";
-         for (int i = 0; i < n; ++i) t += "[g" + num(i) + " > p" + num(i) + " q" + num(i) + "]\n";
-         return t + chain_line("g", n) + "\n[]\n";
-       },
-       150, 12},
       // The same with the chain's links on lines of their own.
       {"chain_over_a_shared_group_link_by_link",
        [](int n) {
          return "[" + names("g", n).substr(1) + " >" + names("k", n) + "]\n" + chain_lines("g", n) +
                 "[]\n";
+       },
+       150, 12},
+      // The chain over a shared group in one line again, after each name of the first group took
+      // two names of its own: the operators above a link keep those of the name below it in front
+      // of the second group.
+      {"chain_over_a_shared_group_and_own_names",
+       [](int n) {
+         std::string t = "[" + names("g", n).substr(1) + " >" + names("k", n) + "]\n";
+         for (int i = 0; i < n; ++i) t += "[g" + num(i) + " > p" + num(i) + " q" + num(i) + "]\n";
+         return t + chain_line("g", n) + "\n[]\n";
        },
        150, 12},
       // One line of three wide groups: the middle one is upper and lower names at once.
