@@ -59,7 +59,14 @@ void Dico::rollback() {
   main_dict.undo_journal();
   above.undo_journal();
   if (same_order) return;
-  // Otherwise the copies rearrange the buckets: make them for real.
+  // Otherwise the copies rearrange the buckets. While neither copy grows, the table sorts its
+  // buckets as they would, and only those changed since it last did: a run of failing lines
+  // then costs what they change, not the table each.
+  if (buckets_now == buckets_before_ && main_dict.size() <= 2 * backup_before_) {
+    main_dict.order_as_copied_through(backup_before_);
+    return;
+  }
+  // Make copies that grow for real.
   op_table backup(names, backup_before_), restored(names, buckets_now);
   backup.set_journal(false);
   restored.set_journal(false);

@@ -15,6 +15,10 @@ op_table::op_table(const name_pool& names, std::size_t n)
       bucket_sizes_(heads_.size(), 0) {}
 
 void op_table::link_front(name_id name, std::size_t b) {
+  if (copied_k_ != 0 && entered_mark_[b] != copied_round_) {
+    entered_mark_[b] = copied_round_;
+    entered_buckets_.push_back(b);
+  }
   slot& s = slots_[name];
   s.bucket = static_cast<std::uint32_t>(b);
   s.prev = bucket_end;
@@ -124,10 +128,66 @@ void op_table::grow() {
   }
   heads_.assign(m, bucket_end);
   bucket_sizes_.assign(m, 0);
+  copied_k_ = 0;
   for (name_id k : old) {
     slots_[k].stamp = next_stamp_++;
     link_front(k, bucket_of(k));
   }
+}
+
+void op_table::order_as_copied_through(std::size_t k) {
+  if (k == copied_k_) {
+    for (std::size_t b : entered_buckets_) sort_as_copied(b, copied_stamp_);
+  } else {
+    copied_k_ = k;
+    entered_mark_.assign(heads_.size(), 0);
+    copied_round_ = 0;
+    for (std::size_t b = 0; b < heads_.size(); ++b) sort_as_copied(b, 0);
+  }
+  entered_buckets_.clear();
+  copied_stamp_ = next_stamp_;
+  // A new round lists every bucket afresh; when the counter wraps, the old marks go.
+  if (++copied_round_ == 0) {
+    std::fill(entered_mark_.begin(), entered_mark_.end(), 0);
+    copied_round_ = 1;
+  }
+}
+
+void op_table::sort_as_copied(std::size_t b, std::uint64_t fresh_from) {
+  auto copied_bucket = [&](name_id n) { return names_->hash(n) % copied_k_; };
+  std::vector<name_id>& fresh = scratch_;
+  fresh.clear();
+  name_id rest = heads_[b];
+  for (; rest != bucket_end && slots_[rest].stamp >= fresh_from; rest = slots_[rest].next)
+    fresh.push_back(rest);
+  if (fresh.empty()) return;
+  std::stable_sort(fresh.begin(), fresh.end(),
+                   [&](name_id p, name_id q) { return copied_bucket(p) > copied_bucket(q); });
+  // Merge with the sorted rest; on a tie the fresh binding stays in front, as it stood. The rest
+  // is walked only as far as the last fresh binding goes.
+  walked_.clear();
+  for (name_id n : fresh) {
+    const std::size_t key = copied_bucket(n);
+    while (rest != bucket_end && copied_bucket(rest) > key) {
+      walked_.push_back(rest);
+      rest = slots_[rest].next;
+    }
+    walked_.push_back(n);
+  }
+  // Relink the merged front, stamped anew so that the front still holds the largest stamp.
+  name_id prev = bucket_end;
+  for (name_id n : walked_) {
+    slot& s = slots_[n];
+    s.prev = prev;
+    if (prev == bucket_end)
+      heads_[b] = n;
+    else
+      slots_[prev].next = n;
+    prev = n;
+  }
+  slots_[prev].next = rest;
+  if (rest != bucket_end) slots_[rest].prev = prev;
+  for (std::size_t i = walked_.size(); i-- > 0;) slots_[walked_[i]].stamp = next_stamp_++;
 }
 
 void op_table::begin_journal() {

@@ -137,6 +137,13 @@ class op_table {
   // Whether the table grew since begin_journal().
   bool grew() const { return grown_; }
 
+  // Puts the bindings in the order that copying the table into an empty one of `k` buckets and
+  // back gives, for a table of at most 2k bindings (so that the copy does not grow): each bucket
+  // sorted, stably, by its names' buckets in the copy, the last first. Copying the same table
+  // twice gives the same order, so after a first call for k only the buckets that bindings
+  // entered since are sorted again: what is left of a bucket's earlier order stays sorted.
+  void order_as_copied_through(std::size_t k);
+
  private:
   static constexpr name_id bucket_end = 0xFFFFFFFF;
   static constexpr std::uint32_t no_bucket = 0xFFFFFFFF;
@@ -180,6 +187,9 @@ class op_table {
   void link_after(name_id name, name_id prev, std::size_t b);
   void unlink(name_id name);
   void grow();
+  // Sorts bucket b as order_as_copied_through(copied_k_) does, treating the bindings of stamp
+  // `fresh_from` or later as unsorted; they stand in front of the sorted rest.
+  void sort_as_copied(std::size_t b, std::uint64_t fresh_from);
 
   const name_pool* names_;
   std::size_t size_ = 0;
@@ -198,6 +208,15 @@ class op_table {
   std::size_t buckets_before_growth_ = 0;
   std::vector<saved_binding> before_growth_;
   std::size_t changes_before_growth_ = 0;
+
+  // Since the last order_as_copied_through(): its bucket count in the copy (0 when there was
+  // none, or the table grew since), the first stamp given after it, and the buckets that
+  // bindings have entered at the front since, each listed once.
+  std::size_t copied_k_ = 0;
+  std::uint64_t copied_stamp_ = 0;
+  std::vector<std::size_t> entered_buckets_;
+  big_array<std::uint32_t> entered_mark_;  // per bucket: copied_round_ once listed
+  std::uint32_t copied_round_ = 0;
 
   std::vector<name_id> scratch_;
   // A name of rebind_each() that shares its bucket with another one.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,56 @@ TEST_F(OpTableTest, JournalUndoesEveryChangeGrowthIncluded) {
   EXPECT_EQ(t.size(), 3u);
   EXPECT_EQ(order(t), before);
   EXPECT_FALSE(t.grew());
+}
+
+// After a failing line the table is put back by copying it into the backup table and back. When
+// the two differ in bucket count, that copy rearranges the buckets; the table sorts them in place
+// instead, and later only the buckets that changed. Compared with real copies over rounds of
+// adds, removals, moves and undone changes, among them long buckets of colliding names.
+TEST_F(OpTableTest, SortingAsCopiedMatchesCopyingThroughTheBackup) {
+  static const char* const blocks[] = {"az", "bg", "cT", "dA"};
+  std::vector<std::string> pool;
+  for (int i = 0; i < 16; ++i)
+    pool.push_back(std::string(blocks[i % 4]) + blocks[i / 4 % 4] + blocks[0]);
+  for (int i = 0; i < 60; ++i) pool.push_back("n" + std::to_string(i));
+  auto copied = [&](const op_table& t, std::size_t k) {
+    op_table backup(names, k), restored(names, t.bucket_count());
+    t.iter([&](name_id n, const prec_entry& e) { backup.add(n, e); });
+    backup.iter([&](name_id n, const prec_entry& e) { restored.add(n, e); });
+    return order(restored);
+  };
+  for (const std::size_t k : {11u, 23u, 24u}) {
+    SCOPED_TRACE(k);
+    op_table t(names, 95);
+    std::mt19937 random(static_cast<unsigned>(k));
+    list_arena lists;
+    for (int round = 0; round < 40; ++round) {
+      // Changes kept, then changes undone, as a passing line and a failing one make them.
+      for (int undone = 0; undone < 2; ++undone) {
+        if (undone == 1) t.begin_journal();
+        for (int change = 0; change < 6; ++change) {
+          const name_id n = id(pool[random() % pool.size()]);
+          if (t.find(n) != nullptr && random() % 2 == 0)
+            t.remove(n);
+          else if (t.find(n) != nullptr)
+            t.rebind_each({n}, [&](name_id, const prec_entry& e) {
+              return prec_entry{e.class_members, lists.cons(n, e.lower)};
+            });
+          else if (t.size() < 2 * k)
+            t.add(n, {});
+        }
+        if (undone == 1) t.undo_journal();
+      }
+      const std::vector<std::string> expected = copied(t, k);
+      t.order_as_copied_through(k);
+      ASSERT_EQ(order(t), expected) << "round " << round;
+      // The stamps agree with the new order, so that later moves and sorts find it.
+      std::vector<name_id> ids;
+      t.iter([&](name_id n, const prec_entry&) { ids.push_back(n); });
+      for (std::size_t i = 1; i < ids.size(); ++i)
+        ASSERT_LT(t.position(ids[i - 1]), t.position(ids[i]));
+    }
+  }
 }
 
 }  // namespace
