@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "ordval/held_facts.h"
 #include "ordval/move_tracker.h"
+#include "ordval/name_set.h"
 #include "ordval/one_relation_line_testing.h"
 
 namespace ordval {
@@ -149,10 +149,12 @@ std::vector<name_id> relation_rows::first_bucket_on_cycles() {
   const std::size_t buckets = buckets_after(dico_, bindings);
   std::vector<name_id> first;
   std::size_t first_bucket = none;
-  std::unordered_set<name_id> seen;
+  name_set seen;
   auto take = [&](name_id k, bool on_cycle) {
     const std::size_t b = dico_.names.hash(k) % buckets;
-    if (b > first_bucket || !seen.insert(k).second || !on_cycle) return;
+    if (b > first_bucket || seen.contains(k)) return;
+    seen.insert(k);
+    if (!on_cycle) return;
     if (b < first_bucket) first.clear();
     first_bucket = b;
     first.push_back(k);
@@ -170,8 +172,36 @@ std::vector<name_id> relation_rows::first_bucket_on_cycles() {
                              : search_ == off_line_search::buckets
                                  ? 0
                                  : 4 * (lower_.size() + upper_.size() + bucket_names) + 64;
+  // Every operator between lies at or above an upper name: it is an upper name's equivalent or
+  // holds one on its lower list. Where those operators are few (a line over names low in a big
+  // table), they are tested instead: the lists below the lower names and the first buckets may
+  // both grow with the table.
+  if (search_ == off_line_search::cheaper || search_ == off_line_search::above) {
+    const std::size_t limit = search_ == off_line_search::above ? SIZE_MAX : budget;
+    std::size_t candidates = 0;
+    for (name_id y : upper_) candidates += dico_.above.count_above(y);
+    bool complete = candidates <= limit;
+    std::vector<name_id> over;
+    auto test = [&](name_id k) {
+      if (dico_.names.hash(k) % buckets <= first_bucket && !seen.contains(k))
+        take(k, first_lower_above(k, lower_.size()) != none && between(k));
+    };
+    for (std::size_t j = 0; complete && j < upper_.size(); ++j) {
+      for (list_cursor c(dico_.lists, class_of(upper_[j])); complete && !c.done();) {
+        test(c.take());
+        complete = ++candidates <= limit;
+      }
+      if (!complete) break;
+      // Its own vector: the tests read the above-index through above_.
+      over.clear();
+      dico_.above.append_above(upper_[j], over);
+      for (name_id k : over) test(k);
+    }
+    // What was taken lies on a cycle all the same; the other searches skip it.
+    if (complete) return first;
+  }
   const bool same_buckets = buckets == dico_.main_dict.bucket_count();
-  std::unordered_set<name_list> read;
+  name_set read;
   std::vector<name_list> todo;
   for (name_id x : lower_) {
     const prec_entry e = dico_.main_dict.entry(x);
@@ -179,12 +209,13 @@ std::vector<name_id> relation_rows::first_bucket_on_cycles() {
     while (!todo.empty()) {
       name_list l = todo.back();
       todo.pop_back();
-      while (l != 0 && read.insert(l).second) {
+      while (l != 0 && !read.contains(l)) {
+        read.insert(l);
         if (same_buckets && read.size() > budget) {
           // The buckets cost less: every bound name of them is tested instead.
           for (std::size_t b = 0; b <= first_bucket; ++b)
             dico_.main_dict.each_in_bucket(b, [&](name_id k) {
-              if (!seen.count(k))
+              if (!seen.contains(k))
                 take(k, first_lower_above(k, lower_.size()) != none && between(k));
             });
           return first;
@@ -194,7 +225,8 @@ std::vector<name_id> relation_rows::first_bucket_on_cycles() {
           l = dico_.lists.block(l);
         } else {
           const name_id k = dico_.lists.head(l);
-          if (dico_.names.hash(k) % buckets <= first_bucket && !seen.count(k)) take(k, between(k));
+          if (dico_.names.hash(k) % buckets <= first_bucket && !seen.contains(k))
+            take(k, between(k));
           l = dico_.lists.tail(l);
         }
       }

@@ -14,9 +14,10 @@ namespace ordval {
 // possibly twice), its facts taken with the lower names as the outer loop when `lower_outer`, on a
 // table that passed the checks before it: the operator the checks after applying the facts would
 // name on a cycle, the first below itself in the order the table would then have; nothing when
-// the facts put no operator below itself. Changes nothing. Costs the names below the lower ones,
-// the facts that change the relation (found row by row, the others not made) and the bindings
-// they move.
+// the facts put no operator below itself. Changes nothing. Costs the operators above the upper
+// names where they are few, else at most the names below the lower ones and the buckets up to
+// the first the line's names reach; then the facts that change the relation (found row by row,
+// the others not made) and the bindings they move.
 std::optional<name_id> one_relation_cycle(const Dico& dico, const std::vector<name_id>& lower,
                                           const std::vector<name_id>& upper, bool lower_outer);
 

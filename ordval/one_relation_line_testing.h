@@ -10,10 +10,12 @@
 namespace ordval {
 
 enum class off_line_search {
-  cheaper,  // the lower names' lists while they cost less than the buckets, then the buckets
+  cheaper,  // the operators above the upper names where they are few; else the lower names'
+            // lists while they cost less than the buckets, then the buckets
   lists,    // the lower names' lists, whatever they cost
   buckets,  // the buckets up to the first one the line's names reach, where the table keeps its
             // bucket count through the line
+  above,    // the upper names' equivalents and the operators above them, whatever they cost
 };
 
 // one_relation_cycle(), searching as `search` says.
