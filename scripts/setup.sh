@@ -7,7 +7,8 @@ set -eu
 # Python is Debian's own, /usr/bin/python3, with its packages: the Python package is built for it
 # (pybind11, setuptools, wheel, build) and tested with it (venv, pytest, mypy, and jsonschema for
 # the JSON answers, which the fuzz targets read with nlohmann's parser). vim reads the
-# diagnostics into its quickfix list.
+# diagnostics into its quickfix list. valgrind counts the instructions of the cost check where
+# the processor's counter is not offered.
 need="
 bison:bison
 hyperfine:hyperfine
@@ -35,6 +36,7 @@ lintian:lintian
 /usr/lib/python3/dist-packages/jsonschema/__init__.py:python3-jsonschema
 /usr/include/nlohmann/json.hpp:nlohmann-json3-dev
 /usr/bin/vim.basic:vim
+valgrind:valgrind
 "
 
 updated=""

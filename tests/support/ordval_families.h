@@ -401,6 +401,32 @@ inline const std::vector<family>& all() {
          return t + "[]\n";
        },
        150, 12},
+      // A table a few bindings short of growing, then lines that bind enough names to grow it
+      // before they fail: each failing line leaves the table with more buckets than the backup
+      // it is put back from, and the copies rearrange its buckets.
+      {"failing_lines_that_grow_the_table",
+       [](int n) {
+         std::size_t buckets = 11;
+         while (2 * (2 * buckets + 1) <= static_cast<std::size_t>(n)) buckets = 2 * buckets + 1;
+         std::string t = "[a = g0]\n[a >" + names("h", 12) + "]\n";
+         for (std::size_t i = 0; i + 8 < 2 * buckets; ++i)
+           t += "[p" + num(static_cast<int>(i)) + " > r" + num(static_cast<int>(i)) + "]\n";
+         for (int i = 0; i < n; ++i) t += "[" + names("h", 10).substr(1) + " > a]\n";
+         return t + "[]\n";
+       },
+       1500, 12},
+      // Operators with long lists over a big table, then lines that each put one name low in
+      // those lists above an operator over them: the operators between are few, the lists below
+      // the lower name and the buckets before the first the line reaches are not. The operator's
+      // name falls late in the table at the checked sizes, so that those buckets are many.
+      {"failing_lines_low_in_a_big_table",
+       [](int n) {
+         std::string t = "[a >" + names("h", n) + "]\n[above > a]\n";
+         for (int i = 0; i < n; ++i) t += "[p" + num(i) + " > r" + num(i) + "]\n";
+         for (int i = 0; i < n; ++i) t += "[h" + num(i) + " > above]\n";
+         return t + "[]\n";
+       },
+       2000, 12},
   };
   return families;
 }
