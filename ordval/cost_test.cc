@@ -25,6 +25,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ordval/ordval.h"
 #include "tests/support/byte_pattern.h"
@@ -46,12 +47,6 @@
 
 namespace ordval {
 namespace {
-
-const test_support::ordval_families::family* family_named(std::string_view name) {
-  for (const auto& f : test_support::ordval_families::all())
-    if (name == f.name) return &f;
-  return nullptr;
-}
 
 double cpu_seconds() {
   timespec t{};
@@ -154,30 +149,36 @@ measured run_forked(const std::string& input, unit u) {
   return {r.cost, input.size() + r.report_bytes, usage.ru_maxrss, true};
 }
 
-// The instructions of the check of family `name` at size n, counted by callgrind in a child run
-// of this program (see main); 0 when that run fails.
-double callgrind_instructions(const std::string& valgrind, const char* name, int n) {
+// The instructions of the check of every family at its size and at its double, in that order,
+// counted by callgrind in one child run of this program (see main); empty when that run fails.
+std::vector<double> callgrind_instructions(const std::string& valgrind) {
   char self[4096];
   const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (len <= 0) return 0;
+  if (len <= 0) return {};
   self[len] = '\0';
-  const std::string out_file = testing::TempDir() + "ordval_cost." + std::to_string(getpid()) +
-                               "." + name + "." + std::to_string(n);
+  const std::string out_file = testing::TempDir() + "ordval_cost." + std::to_string(getpid());
   test_support::byte_pattern nothing;
   test_support::child_streams streams;
   streams.in = test_support::child_stdin::closed;
   const test_support::child_result r = test_support::run_child(
       valgrind,
       {"--tool=callgrind", "--callgrind-out-file=" + out_file, "--instr-atstart=no",
-       "--collect-atstart=no", self, "--cost-child", name, std::to_string(n)},
+       "--collect-atstart=no", self, "--count-families"},
       streams, nothing, [](std::string_view) {});
-  double count = 0;
-  std::ifstream in(out_file);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
-      count = std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+  // Each count is a dump of its own, numbered from 1 after the file of the whole run.
+  std::vector<double> counts;
+  for (std::size_t i = 1; i <= 2 * test_support::ordval_families::all().size(); ++i) {
+    const std::string dump = out_file + "." + std::to_string(i);
+    std::ifstream in(dump);
+    double count = 0;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("totals:", 0) == 0) count = std::strtod(line.c_str() + 7, nullptr);
+    std::remove(dump.c_str());
+    counts.push_back(count);
+  }
   std::remove(out_file.c_str());
-  return r.exited && r.status == 0 ? count : 0;
+  if (!r.exited || r.status != 0) return {};
+  return counts;
 }
 
 TEST(Cost, EveryFamilyGrowsNoFasterThanItsInputAndReport) {
@@ -194,10 +195,14 @@ TEST(Cost, EveryFamilyGrowsNoFasterThanItsInputAndReport) {
     GTEST_SKIP() << "no instruction counter and no valgrind, and CPU time in an optimised build "
                     "measures the memory more than the work";
 #endif
-  auto measure = [&](const auto& family, int n, const std::string& input) {
+  // Counted all at once: valgrind takes half a second to start.
+  const std::vector<double> counted =
+      valgrind.empty() ? std::vector<double>() : callgrind_instructions(valgrind);
+  ASSERT_TRUE(valgrind.empty() || !counted.empty()) << "the run under callgrind failed";
+  std::size_t next_count = 0;
+  auto measure = [&](const std::string& input) {
     measured m = run_forked(input, u);
-    if (m.ok && u == unit::instructions && !counter)
-      m.cost = callgrind_instructions(valgrind, family.name, n);
+    if (!counted.empty()) m.cost = counted[next_count++];
     m.ok = m.ok && m.cost > 0;
     return m;
   };
@@ -211,7 +216,8 @@ TEST(Cost, EveryFamilyGrowsNoFasterThanItsInputAndReport) {
     measured one, two;
     double growth = 0, limit = 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
-      const measured a = measure(family, n, small), b = measure(family, 2 * n, large);
+      const measured a = measure(small);
+      const measured b = measure(large);
       ASSERT_TRUE(a.ok && b.ok) << family.name;
       if (attempt == 0 || a.cost < one.cost) one = a;
       if (attempt == 0 || b.cost < two.cost) two = b;
@@ -235,21 +241,25 @@ TEST(Cost, EveryFamilyGrowsNoFasterThanItsInputAndReport) {
 #endif
 }
 
-// Under callgrind: builds the family's input uncounted, then counts the check alone.
-int count_child(const char* name, int n) {
-  const auto* family = family_named(name);
-  if (family == nullptr) return 1;
-  const std::string input = family->make(n);
+// Under callgrind: every family at its size and at its double, each input built uncounted, then
+// its check counted alone and dumped.
+int count_families() {
 #ifdef ORDVAL_CALLGRIND
   CALLGRIND_START_INSTRUMENTATION;
-  CALLGRIND_TOGGLE_COLLECT;
 #endif
-  const std::size_t report = check(input).out.size();
+  for (const auto& family : test_support::ordval_families::all())
+    for (const int n : {family.size, 2 * family.size}) {
+      const std::string input = family.make(n);
 #ifdef ORDVAL_CALLGRIND
-  CALLGRIND_TOGGLE_COLLECT;
-  CALLGRIND_STOP_INSTRUMENTATION;
+      CALLGRIND_TOGGLE_COLLECT;
 #endif
-  std::printf("%zu\n", report);
+      const outcome o = check(input);
+#ifdef ORDVAL_CALLGRIND
+      CALLGRIND_TOGGLE_COLLECT;
+      CALLGRIND_DUMP_STATS_AT(family.name);
+#endif
+      if (o.out.empty()) return 1;
+    }
   return 0;
 }
 
@@ -257,8 +267,7 @@ int count_child(const char* name, int n) {
 }  // namespace ordval
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--cost-child") == 0)
-    return ordval::count_child(argv[2], std::atoi(argv[3]));
+  if (argc == 2 && std::strcmp(argv[1], "--count-families") == 0) return ordval::count_families();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

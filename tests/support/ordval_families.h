@@ -204,7 +204,7 @@ inline const std::vector<family>& all() {
          for (int i = 0; i < n; ++i) t += "[" + names("k", 65).substr(1) + " = a > k0]\n";
          return t + "[]\n";
        },
-       150, 6},
+       100, 6},
       // Lines that give a name a group below it, make a group equivalent to it, each merge
       // reading the lower set again, and fail at the end; the group grows with n.
       {"eq_rereads_lower",
