@@ -48,6 +48,8 @@
 namespace ordval {
 namespace {
 
+// The helpers below go unused where the sanitizers are built in: the check is skipped there.
+
 double cpu_seconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -66,14 +68,14 @@ int instruction_counter() {
   return static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
 }
 
-bool counter_offered() {
+[[maybe_unused]] bool counter_offered() {
   const int fd = instruction_counter();
   if (fd >= 0) close(fd);
   return fd >= 0;
 }
 
 // valgrind's path, or empty where it is not installed or cannot take the client requests.
-std::string valgrind_path() {
+[[maybe_unused]] std::string valgrind_path() {
 #ifdef ORDVAL_CALLGRIND
   const char* path = std::getenv("PATH");
   std::string_view dirs = path != nullptr ? path : "/usr/bin:/bin";
@@ -106,7 +108,7 @@ struct child_report {
 // Runs the check once in a forked child, for its peak memory, its report and, by the processor's
 // counter or by CPU time (best of five), its cost; the cost is 0 for unit::instructions when the
 // counter is refused.
-measured run_forked(const std::string& input, unit u) {
+[[maybe_unused]] measured run_forked(const std::string& input, unit u) {
   measured m;
   int fds[2];
   if (pipe(fds) != 0) return m;
@@ -151,7 +153,7 @@ measured run_forked(const std::string& input, unit u) {
 
 // The instructions of the check of every family at its size and at its double, in that order,
 // counted by callgrind in one child run of this program (see main); empty when that run fails.
-std::vector<double> callgrind_instructions(const std::string& valgrind) {
+[[maybe_unused]] std::vector<double> callgrind_instructions(const std::string& valgrind) {
   char self[4096];
   const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
   if (len <= 0) return {};
