@@ -14,11 +14,14 @@ op_table::op_table(const name_pool& names, std::size_t n)
       heads_(std::clamp<std::size_t>(n, 1, max_buckets), bucket_end),
       bucket_sizes_(heads_.size(), 0) {}
 
+void op_table::note_entered(std::size_t b) {
+  if (entered_mark_[b] == copied_round_) return;
+  entered_mark_[b] = copied_round_;
+  entered_buckets_.push_back(b);
+}
+
 void op_table::link_front(name_id name, std::size_t b) {
-  if (copied_k_ != 0 && entered_mark_[b] != copied_round_) {
-    entered_mark_[b] = copied_round_;
-    entered_buckets_.push_back(b);
-  }
+  if (copied_k_ != 0) note_entered(b);
   slot& s = slots_[name];
   s.bucket = static_cast<std::uint32_t>(b);
   s.prev = bucket_end;

@@ -184,6 +184,9 @@ class op_table {
   // The bucket `name` belongs in at the current bucket count.
   std::size_t bucket_of(name_id name) const { return names_->hash(name) % heads_.size(); }
   void link_front(name_id name, std::size_t b);
+  // Lists bucket b among those entered since order_as_copied_through(). Kept out of line, so that
+  // link_front, on every add and move, stays small enough to be inlined.
+  [[gnu::noinline]] void note_entered(std::size_t b);
   void link_after(name_id name, name_id prev, std::size_t b);
   void unlink(name_id name);
   void grow();
