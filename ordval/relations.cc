@@ -369,18 +369,18 @@ const Dico::gain_of& gain_of(Dico& dico, name_id x, const prec_entry& ex) {
 void add_prec_lt(Dico& dico, name_id x, name_id y) {
   const prec_entry ex = dico.main_dict.entry(x), ey = dico.main_dict.entry(y);
   if (in_lower(dico, x, y, ey.lower)) return;
-  const auto gain_of_x = [&]() -> const Dico::gain_of& { return gain_of(dico, x, ex); };
   // Most facts of ordinary files give a name alone, with nothing below it and no equivalent, to
   // an operator without equivalents that nobody lies above: y alone gains x, in front of its
   // list, and there is nothing to rebind and nothing to merge.
   if (ex.empty() && ey.class_members == 0 && !dico.above.has_above(y)) {
-    const name_list low_y = ey.lower == 0 ? gain_of_x().gain : dico.lists.cons(x, ey.lower);
+    const name_list low_y =
+        ey.lower == 0 ? gain_of(dico, x, ex).gain : dico.lists.cons(x, ey.lower);
     dico.main_dict.remove(y);
     dico.above.add(y, x);
     dico.main_dict.add(y, {0, low_y});
     return;
   }
-  const Dico::gain_of& cached = gain_of_x();
+  const Dico::gain_of& cached = gain_of(dico, x, ex);
   const gain_set gain(dico, cached.gain, dico.gain_names);
   const gain_members in_gain(gain.names());
 
@@ -392,17 +392,17 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
 
   dico.main_dict.remove(y);
   block_check blocks;
+  // Every operator rebound holds y's lower list already, so it gains at most what y gains; but
+  // where one of them lies below y as well, a cycle, it need not hold itself. Telling costs a
+  // lookup per operator, which a short gain does not repay.
+  constexpr std::size_t bounded_gain_least = 8;
+  std::vector<name_id> gain_of_y;
+  const bool bounded = !targets.empty() && gain.names().size() >= bounded_gain_least &&
+                       std::none_of(targets.begin(), targets.end(),
+                                    [&](name_id k) { return dico.above.below(k, y); });
+  if (bounded) gain.missing_below(dico, y, ey.lower, gain_of_y);
   // Most facts of a wide relation have nobody above y: they need no memo.
   if (!targets.empty()) {
-    // Every operator rebound holds y's lower list already, so it gains at most what y gains;
-    // but where one of them lies below y as well, a cycle, it need not hold itself. Telling
-    // costs a lookup per operator, which a short gain does not repay.
-    constexpr std::size_t bounded_gain_least = 8;
-    std::vector<name_id> gain_of_y;
-    const bool bounded = gain.names().size() >= bounded_gain_least &&
-                         std::none_of(targets.begin(), targets.end(),
-                                      [&](name_id k) { return dico.above.below(k, y); });
-    if (bounded) gain.missing_below(dico, y, ey.lower, gain_of_y);
     lower_memo memo(targets.size());
     dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
       const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
@@ -414,7 +414,8 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
     });
   }
   std::vector<name_id>& fresh = dico.fresh_names;
-  const name_list low_y = union_lower(dico, y, ey.lower, gain, in_gain, blocks, fresh);
+  const name_list low_y =
+      union_lower(dico, y, ey.lower, gain, in_gain, blocks, fresh, bounded ? &gain_of_y : nullptr);
   index_lower(dico, y, fresh);
   dico.main_dict.add(y, {ey.class_members, low_y});
 }
@@ -518,7 +519,7 @@ class lone_upper_facts {
     lower_memo memo{8};
     block_check blocks;
   };
-  // The gain of x, whose entry is ex, held from now on; nullptr past the budget.
+  // The gain of x, whose entry is ex, held from now on; nullptr past the budget, from then on.
   held_gain* hold(name_id x, const prec_entry& ex);
   void drop_all() {
     held_.clear();
@@ -541,7 +542,11 @@ lone_upper_facts::held_gain* lone_upper_facts::hold(name_id x, const prec_entry&
   auto h = std::make_unique<held_gain>();
   h->gain.emplace(dico_, list, h->room);
   if (interleaved_) {
-    if (held_names_ + h->gain->names().size() > held_names_most) return nullptr;
+    // Refused for good: its gain stays as it is while the facts come here.
+    if (held_names_ + h->gain->names().size() > held_names_most) {
+      held_.emplace(x, nullptr);
+      return nullptr;
+    }
     // The other lower names' facts give names to operators after the gain is read.
     h->gain->take_all_as_placed();
   }

@@ -36,8 +36,10 @@ void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vecto
 // "=" gains nothing), leaving the table, its order included, as traiter_prec would. A wide
 // relation over operators with others above them is worked out whole: each operator reached
 // takes its new names once, in the order the facts would leave them, and the moves of the
-// bindings are followed without building lists. Returns whether it worked so, rather than fact
-// by fact.
+// bindings are followed without building lists. A relation whose upper names have nobody above
+// them and no equivalents goes fact by fact, each lower name's gain read once and the upper
+// names that shared a list sharing the new one. Returns whether it worked whole, rather than
+// fact by fact.
 bool traiter_passing_prec(Dico& dico, const std::vector<name_id>& left,
                           const std::vector<name_id>& right, relation_symbol relation);
 
