@@ -262,8 +262,9 @@ TEST(Differential, FactsAfterACycleAgreeWithTheModel) {
 // Every family of the cost check, at sizes the model can take, including one with a table that
 // grows inside the failing lines.
 TEST(Differential, CostFamiliesAgreeWithTheModel) {
+  // From 2, the smallest size the fuzz mutator builds.
   for (const auto& family : test_support::ordval_families::all())
-    for (int n : {family.model_size / 2 + 2, family.model_size}) {
+    for (int n : {2, family.model_size / 2 + 2, family.model_size}) {
       const std::string in = family.make(n);
       EXPECT_EQ(ordval::check(in).out, report(in)) << family.name << " at n = " << n;
     }

@@ -5,6 +5,7 @@
 // they grow. The cost check, the comparison with the plain model and the fuzz mutator share them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -373,8 +374,8 @@ inline const std::vector<family>& all() {
       // One line of three wide groups: the middle one is upper and lower names at once.
       {"three_wide_groups",
        [](int n) {
-         return "[" + names("a", n / 5).substr(1) + " >" + names("b", n) + " >" + names("c", n) +
-                "]\n[]\n";
+         return "[" + names("a", std::max(1, n / 5)).substr(1) + " >" + names("b", n) + " >" +
+                names("c", n) + "]\n[]\n";
        },
        150, 12},
       // A tree, then lines putting a leaf above the root and two more names.
