@@ -6,13 +6,13 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "ordval/facts_by_name.h"
 #include "ordval/move_tracker.h"
 #include "ordval/name_set.h"
+#include "ordval/one_relation_line.h"
 
 namespace ordval {
 namespace {
@@ -381,36 +381,6 @@ class set_relation {
 
 }  // namespace
 
-std::size_t buckets_after(const Dico& dico, const std::vector<line_fact>& facts) {
-  std::size_t buckets = dico.main_dict.bucket_count(), size = dico.main_dict.size();
-  std::unordered_set<name_id> added;
-  auto bind = [&](name_id n) {
-    if (dico.main_dict.find(n) != nullptr || !added.insert(n).second) return;
-    if (++size > 2 * buckets && buckets < op_table::max_buckets)
-      buckets = std::min(2 * buckets + 1, op_table::max_buckets);
-  };
-  for (const line_fact& f : facts) {
-    if (f.equivalence) bind(f.lower);
-    bind(f.upper);
-  }
-  return buckets;
-}
-
-std::vector<name_id> in_first_bucket(const Dico& dico, const std::vector<name_id>& names,
-                                     std::size_t buckets) {
-  std::size_t first_bucket = SIZE_MAX;
-  std::vector<name_id> first;
-  for (name_id k : names) {
-    const std::size_t b = dico.names.hash(k) % buckets;
-    if (b < first_bucket) {
-      first_bucket = b;
-      first.clear();
-    }
-    if (b == first_bucket) first.push_back(k);
-  }
-  return first;
-}
-
 std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_relation> relations,
                                         const std::vector<line_fact>& facts) {
   // Only a strict relation with several names on each side has more facts than names.
@@ -418,25 +388,38 @@ std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_r
         return r.relation != relation_symbol::equivalent && r.left.size() > 1 && r.right.size() > 1;
       }))
     return first_held_cycle(dico, facts);
+  const auto opening = std::find_if(relations.begin(), relations.end(), [](const line_relation& r) {
+    return !r.left.empty() && !r.right.empty();
+  });
+  const bool opening_strict = opening->relation != relation_symbol::equivalent;
+  const bool opening_swap = opening->relation == relation_symbol::above;
+  const std::vector<name_id>& lower = opening_swap ? opening->right : opening->left;
+  const std::vector<name_id>& upper = opening_swap ? opening->left : opening->right;
+  // The moves of the facts after a strict relation that opens the line, kept while each of them
+  // is worked out one by one: should several operators below themselves share the first bucket,
+  // they tell which ends in front without working the facts out again.
+  move_log later_moves(held_moves_budget);
+  if (!opening_strict) later_moves.may_stop();
   std::vector<name_id> self_below;
   {
     set_relation relation(dico);
     // Until an equivalence relates two operators one of which lies below the other or below
     // itself, the relation stays closed, and a strict relation may be taken whole.
     bool closed = true;
-    move_log* no_moves = nullptr;
-    for (const line_relation& r : relations) {
-      const bool equivalence = r.relation == relation_symbol::equivalent;
-      const bool swap = r.relation == relation_symbol::above;
+    for (auto r = opening; r != relations.end(); ++r) {
+      const bool equivalence = r->relation == relation_symbol::equivalent;
+      const bool swap = r->relation == relation_symbol::above;
       if (!equivalence && closed) {
-        if (!r.left.empty() && !r.right.empty())
-          relation.all_below(swap ? r.right : r.left, swap ? r.left : r.right);
+        if (r->left.empty() || r->right.empty()) continue;
+        relation.all_below(swap ? r->right : r->left, swap ? r->left : r->right);
+        // A relation taken whole lists no moves, so only the opening one may be.
+        if (r != opening) later_moves.may_stop();
         continue;
       }
-      for (name_id a : r.left)
-        for (name_id b : r.right) {
+      for (name_id a : r->left)
+        for (name_id b : r->right) {
           if (equivalence && closed) closed = relation.keeps_closed(a, b);
-          relation.apply({swap ? b : a, swap ? a : b, equivalence}, no_moves);
+          relation.apply({swap ? b : a, swap ? a : b, equivalence}, &later_moves);
         }
     }
     self_below = relation.self_below();
@@ -444,8 +427,21 @@ std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_r
   if (self_below.empty()) return std::nullopt;
   const std::vector<name_id> tied = in_first_bucket(dico, self_below, buckets_after(dico, facts));
   if (tied.size() == 1) return tied.front();
-  // Which of them ends in front depends on the moves of each fact.
-  return first_held_cycle(dico, facts);
+  // Which of them ends in front depends on the moves of each fact. Those of a strict relation
+  // that opens the line follow from its two groups, the table being as it was; those of the
+  // facts after it were kept, or they are worked out again, one by one.
+  if (!opening_strict) return first_held_cycle(dico, facts);
+  move_tracker moves(dico, tied);
+  follow_relation_moves(dico, lower, upper, !opening_swap, tied, moves);
+  if (!later_moves.full()) {
+    later_moves.replay(moves);
+    return moves.front();
+  }
+  set_relation relation(dico);
+  relation.all_below(lower, upper);
+  for (std::size_t i = lower.size() * upper.size(); i < facts.size(); ++i)
+    relation.apply(facts[i], &moves);
+  return moves.front();
 }
 
 std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line_fact>& facts,

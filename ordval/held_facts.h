@@ -15,15 +15,6 @@
 
 namespace ordval {
 
-// The bucket count the table ends with once `facts` are applied: only the names they bind anew
-// (the upper name of a strict fact, both names of an equivalence) add bindings.
-std::size_t buckets_after(const Dico& dico, const std::vector<line_fact>& facts);
-
-// The names of `names`, bound or to be bound, that lie in the first bucket any of them lies in
-// with `buckets` buckets: of operators below themselves, the one the checks name is among them.
-std::vector<name_id> in_first_bucket(const Dico& dico, const std::vector<name_id>& names,
-                                     std::size_t buckets);
-
 // How many moved bindings first_held_cycle keeps to tell which of several operators of one
 // bucket ends in front (16 MiB); past it, the facts are worked out a second time.
 inline constexpr std::size_t held_moves_budget = std::size_t{1} << 22;
@@ -40,8 +31,10 @@ std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line
 // first_held_cycle() for a line given as its relations, in order, and their facts: each strict
 // relation is worked out as one fact, everything at or below its lower names going below
 // everything at or above its upper names, which leaves the relation its facts one by one would.
-// Costs the names those sets hold, not the product of the groups; only when several operators
-// below themselves share the first bucket are the facts followed one by one, for their moves.
+// Costs the names those sets hold, not the product of the groups. When several operators below
+// themselves share the first bucket, their moves tell which ends in front: those of a strict
+// relation that opens the line are followed on its groups, and those of the facts after it are
+// kept as they are worked out, within held_moves_budget, or else worked out again.
 std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_relation> relations,
                                         const std::vector<line_fact>& facts);
 

@@ -1,8 +1,40 @@
 #include "ordval/move_tracker.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_set>
 
 namespace ordval {
+
+std::size_t buckets_after(const Dico& dico, const std::vector<line_fact>& facts) {
+  std::size_t buckets = dico.main_dict.bucket_count(), size = dico.main_dict.size();
+  std::unordered_set<name_id> added;
+  auto bind = [&](name_id n) {
+    if (dico.main_dict.find(n) != nullptr || !added.insert(n).second) return;
+    if (++size > 2 * buckets && buckets < op_table::max_buckets)
+      buckets = std::min(2 * buckets + 1, op_table::max_buckets);
+  };
+  for (const line_fact& f : facts) {
+    if (f.equivalence) bind(f.lower);
+    bind(f.upper);
+  }
+  return buckets;
+}
+
+std::vector<name_id> in_first_bucket(const Dico& dico, const std::vector<name_id>& names,
+                                     std::size_t buckets) {
+  std::size_t first_bucket = SIZE_MAX;
+  std::vector<name_id> first;
+  for (name_id k : names) {
+    const std::size_t b = dico.names.hash(k) % buckets;
+    if (b < first_bucket) {
+      first_bucket = b;
+      first.clear();
+    }
+    if (b == first_bucket) first.push_back(k);
+  }
+  return first;
+}
 
 move_tracker::move_tracker(const Dico& dico, const std::vector<name_id>& followed)
     : dico_(dico), buckets_(dico.main_dict.bucket_count()), size_(dico.main_dict.size()) {

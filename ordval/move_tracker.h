@@ -3,6 +3,7 @@
 // larger than any before tells, and growth re-orders the buckets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <unordered_map>
@@ -11,6 +12,15 @@
 #include "ordval/dico.h"
 
 namespace ordval {
+
+// The bucket count the table ends with once `facts` are applied: only the names they bind anew
+// (the upper name of a strict fact, both names of an equivalence) add bindings.
+std::size_t buckets_after(const Dico& dico, const std::vector<line_fact>& facts);
+
+// The names of `names`, bound or to be bound, that lie in the first bucket any of them lies in
+// with `buckets` buckets: of operators below themselves, the one the checks name is among them.
+std::vector<name_id> in_first_bucket(const Dico& dico, const std::vector<name_id>& names,
+                                     std::size_t buckets);
 
 // The moves the facts of a line would make on the table as it stands, told for `followed`
 // names: which of them ends in front of their bucket. Every name met is told bound or not, for

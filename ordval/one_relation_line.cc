@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "ordval/held_facts.h"
 #include "ordval/move_tracker.h"
 #include "ordval/name_set.h"
 #include "ordval/one_relation_line_testing.h"
@@ -60,7 +59,8 @@ class relation_rows {
         upper_at_(dico, upper) {}
 
   std::vector<name_id> first_bucket_on_cycles();
-  name_id first_on_cycle(std::vector<name_id> tied);
+  // Makes the moves of the facts on `order`, which follows `followed`.
+  void follow(std::vector<name_id> followed, move_tracker& order);
 
  private:
   bool at_or_below(name_id a, name_id b) const { return ordval::at_or_below(dico_, a, b); }
@@ -240,8 +240,7 @@ std::vector<name_id> relation_rows::first_bucket_on_cycles() {
 // name of the other group, the rest of every later row is known. Each fact that changes the
 // relation (or binds its upper name) takes its upper name out, rebinds the followed operators at
 // or above it and binds the upper name again, as applying it would.
-name_id relation_rows::first_on_cycle(std::vector<name_id> tied) {
-  if (tied.size() == 1) return tied.front();
+void relation_rows::follow(std::vector<name_id> tied, move_tracker& order) {
   std::sort(tied.begin(), tied.end());
   lower_under_.assign(lower_.size(), 0);
   upper_over_.assign(upper_.size(), 0);
@@ -259,7 +258,6 @@ name_id relation_rows::first_on_cycle(std::vector<name_id> tied) {
 
   const std::vector<name_id>& outer = lower_outer_ ? lower_ : upper_;
   const std::vector<name_id>& inner = lower_outer_ ? upper_ : lower_;
-  move_tracker order(dico_, tied);
   std::vector<name_id> moved;
   // The first inner position related back to an earlier outer name: past it, facts are known.
   std::size_t back = inner.size();
@@ -300,7 +298,6 @@ name_id relation_rows::first_on_cycle(std::vector<name_id> tied) {
         lower_outer_ ? first_upper_below(outer[r], back) : std::min(back, lower_above(outer[r]));
     if (related != none) back = std::min(back, related);
   }
-  return order.front();
 }
 
 }  // namespace
@@ -309,14 +306,22 @@ std::optional<name_id> one_relation_cycle(const Dico& dico, const std::vector<na
                                           const std::vector<name_id>& upper, bool lower_outer,
                                           off_line_search search) {
   relation_rows rows(dico, lower, upper, lower_outer, search);
-  std::vector<name_id> tied = rows.first_bucket_on_cycles();
-  if (tied.empty()) return std::nullopt;
-  return rows.first_on_cycle(std::move(tied));
+  const std::vector<name_id> tied = rows.first_bucket_on_cycles();
+  if (tied.size() <= 1) return tied.empty() ? std::nullopt : std::optional(tied.front());
+  move_tracker order(dico, tied);
+  rows.follow(tied, order);
+  return order.front();
 }
 
 std::optional<name_id> one_relation_cycle(const Dico& dico, const std::vector<name_id>& lower,
                                           const std::vector<name_id>& upper, bool lower_outer) {
   return one_relation_cycle(dico, lower, upper, lower_outer, off_line_search::cheaper);
+}
+
+void follow_relation_moves(const Dico& dico, const std::vector<name_id>& lower,
+                           const std::vector<name_id>& upper, bool lower_outer,
+                           const std::vector<name_id>& followed, move_tracker& order) {
+  relation_rows(dico, lower, upper, lower_outer, off_line_search::cheaper).follow(followed, order);
 }
 
 }  // namespace ordval

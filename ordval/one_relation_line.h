@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ordval/dico.h"
+#include "ordval/move_tracker.h"
 
 namespace ordval {
 
@@ -20,5 +21,13 @@ namespace ordval {
 // the others not made) and the bindings they move.
 std::optional<name_id> one_relation_cycle(const Dico& dico, const std::vector<name_id>& lower,
                                           const std::vector<name_id>& upper, bool lower_outer);
+
+// Makes on `order`, which follows the names `followed`, the moves that the facts of the relation
+// `lower` below `upper`, taken as one_relation_cycle() takes them, make when applied to the table
+// as it stands: a line that starts with such a relation continues from there. Costs the facts
+// that change the relation and the bindings they move.
+void follow_relation_moves(const Dico& dico, const std::vector<name_id>& lower,
+                           const std::vector<name_id>& upper, bool lower_outer,
+                           const std::vector<name_id>& followed, move_tracker& order);
 
 }  // namespace ordval
