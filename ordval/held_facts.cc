@@ -211,18 +211,35 @@ class set_relation {
       }
     }
     // The members of a class all have one lower set, so each side takes what the other had.
-    // Sides that differ are made whole facts first, which the other side then joins, so that
-    // a class that takes in members one by one gives each its set without copying it.
+    // A side that lacks most of the other's set joins it as a whole fact, so that a class that
+    // takes in members one by one gives each its set without copying it; a side that lacks
+    // little of it, as such a class of each newcomer's set, takes only the names it lacks, so
+    // that the names it had are not given again at every merge.
     if (x != y) {
-      const std::optional<std::uint32_t> whole_x = as_whole_fact(x, lower_x),
-                                         whole_y = as_whole_fact(y, lower_y);
-      give(std::move(members_x.names), whole_y, std::move(lower_y.names));
-      give(std::move(members_y.names), whole_x, std::move(lower_x.names));
+      std::vector<name_id> x_lacks = lacking(lower_y, lower_x), y_lacks = lacking(lower_x, lower_y);
+      const bool whole_to_x = 2 * x_lacks.size() > lower_y.names.size(),
+                 whole_to_y = 2 * y_lacks.size() > lower_x.names.size();
+      const std::optional<std::uint32_t> whole_x =
+                                             whole_to_y ? as_whole_fact(x, lower_x) : std::nullopt,
+                                         whole_y =
+                                             whole_to_x ? as_whole_fact(y, lower_y) : std::nullopt;
+      give(std::move(members_x.names), whole_y,
+           whole_to_x ? std::move(lower_y.names) : std::move(x_lacks));
+      give(std::move(members_y.names), whole_x,
+           whole_to_y ? std::move(lower_x.names) : std::move(y_lacks));
     }
     merge(x, y);
     name_collector gain = std::move(joint);
     for (name_id k : members.names) gain.add(k);
-    record(std::move(outside), std::move(gain.names));
+    give_outside(std::move(outside), std::move(gain));
+  }
+
+  // The names of `from` that `have` lacks.
+  static std::vector<name_id> lacking(const name_collector& from, const name_collector& have) {
+    std::vector<name_id> lacks;
+    for (name_id e : from.names)
+      if (!have.seen.contains(e)) lacks.push_back(e);
+    return lacks;
   }
 
   // k's lower set `set` as one fact of its own, k's only one, when the set is long enough for a
@@ -262,6 +279,31 @@ class set_relation {
     record(std::move(targets), std::move(set));
   }
 
+  // The operators above a class that takes in members one by one take its lower set and its
+  // members at every merge, a set that only grows: given whole each time, it would be read once
+  // per merge by each of them. So the names the last merge gave are kept with its targets, and
+  // a merge that gives all of them again gives those targets only the names they lack.
+  void give_outside(std::vector<name_id> targets, name_collector gain) {
+    if (targets.empty() || gain.names.empty()) return;
+    const bool extends = !outside_gain_.names.empty() &&
+                         std::all_of(outside_gain_.names.begin(), outside_gain_.names.end(),
+                                     [&](name_id e) { return gain.seen.contains(e); });
+    std::vector<name_id> newcomers, fresh;
+    if (extends) {
+      for (name_id k : targets)
+        if (!outside_targets_.contains(k)) newcomers.push_back(k);
+      for (name_id e : gain.names)
+        if (!outside_gain_.seen.contains(e)) fresh.push_back(e);
+      record(std::move(newcomers), outside_gain_.names);
+    } else {
+      fresh = gain.names;
+    }
+    outside_targets_ = name_set();
+    for (name_id k : targets) outside_targets_.insert(k);
+    outside_gain_ = std::move(gain);
+    record(std::move(targets), std::move(fresh));
+  }
+
   void record(std::vector<name_id> targets, std::vector<name_id> gain) {
     if (targets.empty() || gain.empty()) return;
     const std::uint32_t fact = new_fact(std::move(targets), std::move(gain));
@@ -296,7 +338,7 @@ class set_relation {
       for (name_id e : gain) mine.add(e);
     }
     for (name_id e : mine.names) out.add(e);
-    if (read <= 2 * mine.names.size() + folding_slack) return;
+    if (!worth_folding(read, mine.names.size(), k, lower_read_long_)) return;
     const std::uint32_t fact = new_fact({k}, std::move(mine.names), k);
     targeted_by_.replace(k, fact);
     for (name_id e : facts_[fact].gain) gained_by_.add(e, fact);
@@ -317,7 +359,7 @@ class set_relation {
       for (name_id k : targets) mine.add(k);
     }
     for (name_id k : mine.names) out.add(k);
-    if (read <= 2 * mine.names.size() + folding_slack) return;
+    if (!worth_folding(read, mine.names.size(), e, above_read_long_)) return;
     const std::uint32_t fact = new_fact(std::move(mine.names), {e});
     gained_by_.replace(e, fact);
     last_above_fold_ = fact;
@@ -333,6 +375,16 @@ class set_relation {
 
   // How much longer than the set it gives a reading may be before the set is made a fact.
   static constexpr std::size_t folding_slack = 16;
+
+  // Whether a reading of n's set, `read` names long for `size` names, should make the set a
+  // fact: only the second time a reading of it is long, since a copy kept for every name read
+  // once (each newcomer to a class that grows) would hold the product of the names and the sets.
+  static bool worth_folding(std::size_t read, std::size_t size, name_id n, name_set& read_long) {
+    if (read <= 2 * size + folding_slack) return false;
+    if (read_long.contains(n)) return true;
+    read_long.insert(n);
+    return false;
+  }
 
   // The union-find node of k's class: a class the table had is keyed by its class list, an
   // operator in no class by its name.
@@ -376,6 +428,11 @@ class set_relation {
   // The latest fact that add_above folded, or no_fact.
   std::uint32_t last_above_fold_ = facts_by_name::no_fact;
   std::unordered_map<std::uint64_t, std::uint32_t> node_of_;
+  // The names whose lower set, or set of operators above, was read long once.
+  name_set lower_read_long_, above_read_long_;
+  // What the last merge gave the operators above its class, and those operators.
+  name_collector outside_gain_;
+  name_set outside_targets_;
   std::vector<name_id> scratch_;
 };
 

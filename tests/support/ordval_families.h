@@ -428,6 +428,17 @@ inline const std::vector<family>& all() {
          return t + "[]\n";
        },
        2000, 12},
+      // A wide relation, then a line that puts part of its upper group below its lower group
+      // and makes that group one class with part of the upper one: the class takes in members
+      // one by one, each with a long lower set, and the operators above it take that set at
+      // every merge.
+      {"one_class_merging_over_a_wide_relation",
+       [](int n) {
+         return "[" + names("k", n / 2, n / 2).substr(1) + " >" + names("g", n) + "]\n[" +
+                names("k", n / 2, n / 4).substr(1) + " <" + names("g", n) + " =" +
+                names("k", 3 * n / 4) + "]\n[]\n";
+       },
+       150, 12},
   };
   return families;
 }
