@@ -164,6 +164,10 @@ std::vector<name_id> relation_rows::first_bucket_on_cycles() {
   if (first.empty()) return first;
   // Every operator below itself lies at or above some upper name.
   auto between = [&](name_id k) { return first_upper_below(k, upper_.size()) != none; };
+  // An operator met off the line lies on a cycle when it also lies at or below a lower name.
+  auto on_cycle = [&](name_id k) {
+    return first_lower_above(k, lower_.size()) != none && between(k);
+  };
 
   // The names in the buckets up to the first one, were they read: about the table's load each.
   const std::size_t bucket_names =
@@ -183,8 +187,7 @@ std::vector<name_id> relation_rows::first_bucket_on_cycles() {
     bool complete = candidates <= limit;
     std::vector<name_id> over;
     auto test = [&](name_id k) {
-      if (dico_.names.hash(k) % buckets <= first_bucket && !seen.contains(k))
-        take(k, first_lower_above(k, lower_.size()) != none && between(k));
+      if (dico_.names.hash(k) % buckets <= first_bucket && !seen.contains(k)) take(k, on_cycle(k));
     };
     for (std::size_t j = 0; complete && j < upper_.size(); ++j) {
       for (list_cursor c(dico_.lists, class_of(upper_[j])); complete && !c.done();) {
@@ -215,8 +218,7 @@ std::vector<name_id> relation_rows::first_bucket_on_cycles() {
           // The buckets cost less: every bound name of them is tested instead.
           for (std::size_t b = 0; b <= first_bucket; ++b)
             dico_.main_dict.each_in_bucket(b, [&](name_id k) {
-              if (!seen.contains(k))
-                take(k, first_lower_above(k, lower_.size()) != none && between(k));
+              if (!seen.contains(k)) take(k, on_cycle(k));
             });
           return first;
         }
