@@ -52,14 +52,26 @@ void apply_fact(Dico& dico, const line_fact& f) {
 }
 
 // A line with equivalences is worked out on sets first: when it puts an operator below itself,
-// nothing of it is applied, and otherwise all of it is.
+// nothing of it is applied, and otherwise all of it is. A line that passes passes at every
+// relation, so its strict relations are applied as a passing line's are, wide ones whole, and
+// its equivalences fact by fact.
 table_problem settle_with_equivalences(Dico& dico, std::span<const line_relation> relations,
                                        const std::vector<line_fact>& facts) {
   if (const std::optional<name_id> first = first_held_cycle(dico, relations, facts)) {
     bind_new_names(dico, facts);
     return {line_kind::cycle, *first};
   }
-  for (const line_fact& f : facts) apply_fact(dico, f);
+  dico.skip_rollback();
+  std::size_t at = 0;
+  for (const line_relation& r : relations) {
+    const std::size_t count = r.left.size() * r.right.size();
+    if (r.relation == relation_symbol::equivalent) {
+      for (std::size_t i = at; i < at + count; ++i) apply_fact(dico, facts[i]);
+    } else {
+      traiter_passing_prec(dico, r.left, r.right, r.relation);
+    }
+    at += count;
+  }
   return check_table(dico);
 }
 
