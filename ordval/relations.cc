@@ -47,8 +47,6 @@ class gain_set {
   bool below(const Dico& dico, std::size_t i, name_id k) const {
     return placed_[i] && dico.above.below(names_[i], k);
   }
-  // Takes every name as possibly below some operator, for a gain kept while names are given.
-  void take_all_as_placed() { placed_.assign(names_.size(), 1); }
   // The names that k does not have below it yet, in order, into `fresh`.
   void missing_below(const Dico& dico, name_id k, std::vector<name_id>& fresh) const {
     fresh.clear();
@@ -498,85 +496,184 @@ void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vecto
 
 namespace {
 
-// The facts of a strict relation of a passing line whose upper names have nobody above them and
-// no equivalents, given one by one in the line's order. Each fact rebinds its upper name alone
-// and leaves every gain as it was, so each lower name's gain is read once, and the upper names
-// that held one lower list take one new list from it: a group put above one name after another
-// keeps sharing a list, and a fact costs what its upper name gains.
-class lone_upper_facts {
+// Numbers for the lists an operation meets, from 0 in the order met: one flat table, since an
+// operation may meet thousands and most meet one.
+class list_numbers {
  public:
-  // `interleaved` when the facts of several lower names take turns.
-  lone_upper_facts(Dico& dico, bool interleaved) : dico_(dico), interleaved_(interleaved) {}
-  // Applies the fact that x lies below y.
-  void apply(name_id x, name_id y);
+  list_numbers() : slots_(16, free_slot) {}
+  // The number of `l`, and whether it was met for the first time.
+  std::pair<std::uint32_t, bool> number(name_list l) {
+    std::size_t i = find(l);
+    if (slots_[i] != free_slot) return {slots_[i], false};
+    const auto n = static_cast<std::uint32_t>(lists_.size());
+    lists_.push_back(l);
+    if (2 * lists_.size() > slots_.size()) {
+      slots_.assign(2 * slots_.size(), free_slot);
+      for (std::uint32_t k = 0; k < lists_.size(); ++k) slots_[find(lists_[k])] = k;
+    } else {
+      slots_[i] = n;
+    }
+    return {n, true};
+  }
+  bool contains(name_list l) const { return slots_[find(l)] != free_slot; }
 
  private:
-  // A lower name's gain, and the new lists it made from old ones.
-  struct held_gain {
-    Dico::gain_room room;
-    std::optional<gain_set> gain;
-    std::optional<gain_members> in_gain;
-    lower_memo memo{8};
-    block_check blocks;
-  };
-  // The gain of x, whose entry is ex, held from now on; nullptr past the budget, from then on.
-  held_gain* hold(name_id x, const prec_entry& ex);
-  void drop_all() {
-    held_.clear();
-    held_names_ = 0;
+  static constexpr std::uint32_t free_slot = 0xFFFFFFFF;
+  std::size_t find(name_list l) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>((l * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    while (slots_[i] != free_slot && lists_[slots_[i]] != l) i = (i + 1) & mask;
+    return i;
   }
-
-  // The names held in gains at most: past it, lower names of interleaved facts are not held.
-  static constexpr std::size_t held_names_most = std::size_t{1} << 22;
-  Dico& dico_;
-  bool interleaved_;
-  std::size_t held_names_ = 0;
-  std::unordered_map<name_id, std::unique_ptr<held_gain>> held_;
+  std::vector<std::uint32_t> slots_;  // indices into lists_
+  std::vector<name_list> lists_;
 };
 
-lone_upper_facts::held_gain* lone_upper_facts::hold(name_id x, const prec_entry& ex) {
-  if (const auto it = held_.find(x); it != held_.end()) return it->second.get();
-  // Facts of one lower name come in a row: the last one's gain is done with.
-  if (!interleaved_) drop_all();
-  const name_list list = gain_of(dico_, x, ex).gain;
-  auto h = std::make_unique<held_gain>();
-  h->gain.emplace(dico_, list, h->room);
-  if (interleaved_) {
-    // Refused for good: its gain stays as it is while the facts come here.
-    if (held_names_ + h->gain->names().size() > held_names_most) {
-      held_.emplace(x, nullptr);
-      return nullptr;
-    }
-    // The other lower names' facts give names to operators after the gain is read.
-    h->gain->take_all_as_placed();
-  }
-  held_names_ += h->gain->names().size();
-  h->in_gain.emplace(h->gain->names());
-  return held_.emplace(x, std::move(h)).first->second.get();
-}
+// The facts of a strict relation of a passing line whose upper names have nobody above them and
+// no equivalents. A fact rebinds its upper name alone and changes no gain, so an upper name ends
+// with the gains of its facts that find no pair recorded, the latest first, each without the
+// names placed before it, then its old list without them. A gain is its lower name's lower list
+// and class: once one fact has given a lower list, a later gain over the same list adds at most
+// the name and its class. So an upper name reads each lower list once however many lower names
+// share it, where fact by fact it would read it once per fact, and upper names that held one
+// list work it out once and share the new one.
+class lone_upper_gathering {
+ public:
+  lone_upper_gathering(Dico& dico, const std::vector<name_id>& lowers)
+      : dico_(dico), lowers_(lowers) {}
 
-void lone_upper_facts::apply(name_id x, name_id y) {
-  const prec_entry ex = dico_.main_dict.entry(x), ey = dico_.main_dict.entry(y);
-  // An operator with others to rebind is not this case: it takes the fact as any fact, which
-  // may change what the held gains were made from.
-  if (ey.class_members != 0 || dico_.above.has_above(y)) {
-    drop_all();
-    add_fact(dico_, x, y, false);
+  // Applies the facts with the upper names as the outer loop or not.
+  void apply(const std::vector<name_id>& uppers, bool uppers_outer);
+
+ private:
+  // What the facts do to the upper names that held one list.
+  struct gathered {
+    name_list list;
+    std::vector<char> moved;  // per lower name: whether its fact finds no pair recorded
+    std::vector<name_id> fresh;
+  };
+  // Works out what the facts do to an upper name y whose list is `low`.
+  void gather(name_id y, name_list low, gathered& out);
+  // Appends to `out` the names of b's gain that `seen` lacks, and adds them to it; `given` holds
+  // the lower lists given whole so far, whose names `seen` holds.
+  void take_gain(name_id b, name_set& seen, list_numbers& given, std::vector<name_id>* out);
+
+  Dico& dico_;
+  const std::vector<name_id>& lowers_;
+};
+
+void lone_upper_gathering::take_gain(name_id b, name_set& seen, list_numbers& given,
+                                     std::vector<name_id>* out) {
+  const prec_entry eb = dico_.main_dict.entry(b);
+  const auto take = [&](name_id n) {
+    if (seen.contains(n)) return;
+    seen.insert(n);
+    if (out != nullptr) out->push_back(n);
+  };
+  // The gain's other names are its lower list, given already: what it adds is b and its class,
+  // in the gain's order.
+  if (eb.lower == 0 || given.contains(eb.lower)) {
+    if (eb.class_members == 0) {
+      take(b);
+    } else {
+      for (list_cursor c(dico_.lists, with_class(dico_, b, eb)); !c.done();) take(c.take());
+    }
     return;
   }
-  if (in_lower(dico_, x, y, ey.lower)) return;
-  if (held_gain* h = hold(x, ex)) {
-    dico_.main_dict.remove(y);
-    const lower_memo::update& u = h->memo.get(ey.lower, [&](std::vector<name_id>& fresh) {
-      return union_lower(dico_, y, ey.lower, *h->gain, *h->in_gain, h->blocks, fresh);
-    });
-    index_lower(dico_, y, h->memo.fresh(u));
-    dico_.main_dict.add(y, {ey.class_members, u.list});
-  } else {
-    add_prec_lt(dico_, x, y);
+  for (list_cursor c(dico_.lists, gain_of(dico_, b, eb).gain); !c.done();) take(c.take());
+  given.number(eb.lower);
+}
+
+void lone_upper_gathering::gather(name_id y, name_list low, gathered& out) {
+  const std::size_t m = lowers_.size();
+  out.moved.assign(m, 0);
+  // A fact finds its pair recorded when its lower name is in y's list as the facts before it
+  // left it: the old list, or a gain given since.
+  name_set seen;
+  list_numbers given;
+  bool any = false;
+  for (std::size_t i = 0; i < m; ++i) {
+    const name_id b = lowers_[i];
+    if (seen.contains(b) || (low != 0 && dico_.above.below(b, y))) continue;
+    out.moved[i] = 1;
+    any = true;
+    // No fact comes after the last to look at what it gives.
+    if (i + 1 < m) take_gain(b, seen, given, nullptr);
   }
-  // Reclaiming moves every list, the held ones too.
-  if (dico_.reclaim_lists()) drop_all();
+  out.list = low;
+  out.fresh.clear();
+  if (!any) return;
+  std::vector<name_id> front;
+  name_set placed;
+  list_numbers placed_whole;
+  // The latest gain comes whole and in its own order, so a long one is joined, not copied.
+  name_list latest_gain = 0;
+  std::size_t latest_size = 0;
+  for (std::size_t i = m; i-- > 0;) {
+    if (!out.moved[i]) continue;
+    take_gain(lowers_[i], placed, placed_whole, &front);
+    if (latest_gain == 0) {
+      latest_gain = gain_of(dico_, lowers_[i], dico_.main_dict.entry(lowers_[i])).gain;
+      latest_size = front.size();
+    }
+  }
+  for (name_id n : front)
+    if (low == 0 || !dico_.above.below(n, y)) out.fresh.push_back(n);
+  // The old list follows without the names placed, which stops at the last one it holds.
+  std::size_t dropped = front.size() - out.fresh.size();
+  list_cursor c(dico_.lists, low);
+  while (dropped > 0) {
+    const name_id e = c.take();
+    if (placed.contains(e))
+      --dropped;
+    else
+      front.push_back(e);
+  }
+  if (latest_size <= copied_gain_most) {
+    out.list = dico_.lists.prepend(front, c.remaining(dico_.lists));
+    return;
+  }
+  front.erase(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(latest_size));
+  out.list = dico_.lists.concat(latest_gain, dico_.lists.prepend(front, c.remaining(dico_.lists)));
+}
+
+void lone_upper_gathering::apply(const std::vector<name_id>& uppers, bool uppers_outer) {
+  // One working-out per list held, for the upper names in the order they first come; an upper
+  // name listed again finds its pairs recorded by its first listing.
+  list_numbers lists;
+  std::vector<gathered> results;
+  std::vector<std::uint32_t> result_of(uppers.size());
+  std::vector<char> first(uppers.size(), 0);
+  name_set listed;
+  for (std::size_t j = 0; j < uppers.size(); ++j) {
+    const name_id y = uppers[j];
+    if (listed.contains(y)) continue;
+    listed.insert(y);
+    first[j] = 1;
+    const name_list low = dico_.main_dict.entry(y).lower;
+    const auto [r, new_list] = lists.number(low);
+    if (new_list) gather(y, low, results.emplace_back());
+    result_of[j] = r;
+    // Upper names that held one list gain the same names, which none of them had below it.
+    index_lower(dico_, y, results[r].fresh);
+  }
+  // The bindings move as the facts move them: a fact that finds no pair recorded puts its
+  // upper name in front of its bucket, the table growing as the first such fact binds it.
+  const auto fact = [&](std::size_t j, std::size_t i) {
+    if (!first[j]) return;
+    const gathered& r = results[result_of[j]];
+    if (!r.moved[i]) return;
+    dico_.main_dict.remove(uppers[j]);
+    dico_.main_dict.add(uppers[j], {0, r.list});
+  };
+  if (uppers_outer) {
+    for (std::size_t j = 0; j < uppers.size(); ++j)
+      for (std::size_t i = 0; i < lowers_.size(); ++i) fact(j, i);
+  } else {
+    for (std::size_t i = 0; i < lowers_.size(); ++i)
+      for (std::size_t j = 0; j < uppers.size(); ++j) fact(j, i);
+  }
+  dico_.reclaim_lists();
 }
 
 // A strict relation of a passing line, applied whole. Within it the gains of the lower names
@@ -1068,21 +1165,12 @@ bool traiter_passing_prec(Dico& dico, const std::vector<name_id>& left,
     return false;
   }
   // With nobody above or equivalent to an upper name, each fact rebinds its upper name alone,
-  // which costs less fact by fact than the bookkeeping of a whole relation.
+  // which needs none of the bookkeeping of a whole relation.
   const std::vector<name_id>& uppers = uppers_left ? left : right;
   if (std::none_of(uppers.begin(), uppers.end(), [&](name_id y) {
         return dico.above.has_above(y) || dico.main_dict.entry(y).class_members != 0;
       })) {
-    // Holding the gains pays only when many upper names share what they make.
-    constexpr std::size_t lone_uppers_least = 8;
-    if (uppers.size() < lone_uppers_least) {
-      traiter_prec(dico, left, right, relation);
-      return false;
-    }
-    // With the upper names as the outer loop, the lower names take turns.
-    lone_upper_facts facts(dico, uppers_left && right.size() > 1);
-    for (name_id a : left)
-      for (name_id b : right) facts.apply(uppers_left ? b : a, uppers_left ? a : b);
+    lone_upper_gathering(dico, uppers_left ? right : left).apply(uppers, uppers_left);
     return false;
   }
   whole_relation whole(dico, uppers, uppers_left ? right : left);

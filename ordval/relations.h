@@ -37,9 +37,9 @@ void traiter_prec(Dico& dico, const std::vector<name_id>& left, const std::vecto
 // relation over operators with others above them is worked out whole: each operator reached
 // takes its new names once, in the order the facts would leave them, and the moves of the
 // bindings are followed without building lists. A relation whose upper names have nobody above
-// them and no equivalents goes fact by fact, each lower name's gain read once and the upper
-// names that shared a list sharing the new one. Returns whether it worked whole, rather than
-// fact by fact.
+// them and no equivalents gathers, for each list its upper names held, the gains in the order
+// the facts leave them, each lower list read once, and the upper names that shared a list share
+// the new one. Returns whether it took the first way, for operators with others above them.
 bool traiter_passing_prec(Dico& dico, const std::vector<name_id>& left,
                           const std::vector<name_id>& right, relation_symbol relation);
 

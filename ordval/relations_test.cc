@@ -301,7 +301,7 @@ TEST(TraiterPrec, APassingRelationAppliedWholeEndsAsFactByFact) {
 // A group whose names nobody lies above, put above each name of a chain in turn from the bottom
 // up: each line gives the group names it has already, one name's facts in a row or two names'
 // facts taking turns. Applied as a passing line and fact by fact, the tables end the same, also
-// when the lists move in the middle of a relation, the arena being full of lists nothing holds.
+// when the lists move as a relation ends, the arena being full of lists nothing holds.
 TEST(TraiterPrec, AGroupNobodyIsAboveEndsAsFactByFact) {
   int moved = 0;
   for (const bool uppers_left : {true, false})
@@ -482,6 +482,74 @@ TEST(TraiterPrec, OneNameAgainstManyEndsAsFactByFact) {
   }
   EXPECT_EQ(whole, rounds);
   EXPECT_GT(rounds, 100);
+}
+
+// Upper names nobody lies above, some holding lists already, some sharing one, some listed twice,
+// against lower names that share their lower lists (a group put above the same chain names), some
+// with equivalents, some with nothing below: applied as a passing line and fact by fact, the
+// tables end the same, names of one bucket included.
+TEST(TraiterPrec, LoneUpperNamesOverLowerNamesSharingTheirListsEndAsFactByFact) {
+  std::mt19937 rng(64);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  int rounds = 0;
+  for (int round = 0; round < 400; ++round) {
+    Dico one, two;
+    const bool colliding = below(2) == 0;
+    std::vector<name_id> k, h, g, names;
+    const auto make = [&](std::vector<name_id>& v, int base, std::size_t count, const char* p) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::string text =
+            colliding ? test_support::ordval_families::colliding(base + static_cast<int>(i))
+                      : p + std::to_string(i);
+        v.push_back(one.names.intern(text));
+        two.names.intern(text);
+        names.push_back(v.back());
+      }
+    };
+    make(k, 0, 2 + below(12), "k");
+    make(h, 100, 2 + below(30), "h");
+    make(g, 200, 1 + below(12), "g");
+    const auto both = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
+                          relation_symbol rel) {
+      traiter_prec(one, l, r, rel);
+      traiter_prec(two, l, r, rel);
+    };
+    const auto some = [&](const std::vector<name_id>& v, std::size_t most) {
+      std::vector<name_id> out = v;
+      std::shuffle(out.begin(), out.end(), rng);
+      out.resize(1 + below(std::min(most, out.size())));
+      return out;
+    };
+    // A chain of k's; the h's, or most of them, above k's in rounds, so that they share lists.
+    for (std::size_t i = 0; i + 1 < k.size(); ++i) both({k[i]}, {k[i + 1]}, relation_symbol::above);
+    for (std::size_t r = below(4); r-- > 0;) {
+      std::vector<name_id> group = h;
+      group.resize(h.size() - below(h.size() / 2 + 1));
+      both(group, {k[below(k.size())]}, relation_symbol::above);
+    }
+    // Classes among the h's, and a few h's above single names.
+    for (std::size_t r = below(3); r-- > 0;)
+      both({h[below(h.size())]}, {h[below(h.size())]}, relation_symbol::equivalent);
+    for (std::size_t r = below(3); r-- > 0;)
+      both({h[below(h.size())]}, {k[below(k.size())]}, relation_symbol::above);
+    // Some g's hold lists already: below them part of the h's, or k's.
+    for (std::size_t r = below(4); r-- > 0;)
+      both(some(g, 3), below(2) == 0 ? some(h, 4) : some(k, 2), relation_symbol::above);
+    std::vector<name_id> uppers = some(g, g.size()), lowers = some(h, h.size());
+    if (below(4) == 0) uppers.push_back(uppers[below(uppers.size())]);
+    if (below(4) == 0) lowers.insert(lowers.begin(), lowers[below(lowers.size())]);
+    if (below(3) == 0) lowers.push_back(k[below(k.size())]);
+    // A relation of a few facts goes fact by fact either way.
+    if (uppers.size() * lowers.size() < 16) continue;
+    const bool uppers_left = below(2) == 0;
+    const relation_symbol rel = uppers_left ? relation_symbol::above : relation_symbol::below;
+    traiter_prec(one, uppers_left ? uppers : lowers, uppers_left ? lowers : uppers, rel);
+    EXPECT_FALSE(traiter_passing_prec(two, uppers_left ? uppers : lowers,
+                                      uppers_left ? lowers : uppers, rel));
+    ++rounds;
+    ASSERT_EQ(table_dump(one, names), table_dump(two, names)) << "round " << round;
+  }
+  EXPECT_GT(rounds, 200);
 }
 
 }  // namespace

@@ -439,6 +439,25 @@ inline const std::vector<family>& all() {
                 names("k", 3 * n / 4) + "]\n[]\n";
        },
        150, 12},
+      // A chain of k's, a group of h's put above every second k in turn, so that they share
+      // their lower list, then each g above most of the h's: the g's gain that list from every
+      // h, and each h's fact finds it given already.
+      {"lone_uppers_over_lowers_sharing_a_list",
+       [](int n) {
+         std::string t = "[k" + num(n - 1);
+         for (int i = n - 2; i >= 0; --i) t += " > k" + num(i);
+         t += "]\n";
+         for (int i = 0; i < n; i += 2)
+           t += "[" + names("h", n).substr(1) + " > k" + num(i) + "]\n";
+         for (int i = 0; i < n; ++i) {
+           t += "[";
+           for (int j = 0; j < n; ++j)
+             if ((i + j) % 3 != 0) t += "h" + num(j) + " ";
+           t += "< g" + num(i) + "]\n";
+         }
+         return t + "[]\n";
+       },
+       100, 7},
   };
   return families;
 }
