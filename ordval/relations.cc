@@ -161,6 +161,20 @@ class block_check {
 // list by a concat node, which takes two nodes and makes every later read step through it.
 constexpr std::size_t copied_gain_most = 3;
 
+// Reads `c` on until it has passed `count` names of `dropped`, appending the others to `kept`:
+// what is left of the list after that can be shared as it is.
+template <class Names>
+void drop_names(list_cursor& c, const Names& dropped, std::size_t count,
+                std::vector<name_id>& kept) {
+  while (count > 0) {
+    const name_id e = c.take();
+    if (dropped.contains(e))
+      --count;
+    else
+      kept.push_back(e);
+  }
+}
+
 // my_union(low(k), gain) for an operator k whose lower list is `low`: the gain, then low minus
 // the gain. Sets `fresh` to the members of the gain that k did not have below it yet, which are
 // among `candidates` when given. When k had none of the gain, its list is shared whole behind
@@ -215,13 +229,7 @@ name_list union_lower(Dico& dico, name_id k, name_list low, const gain_set& gain
       c.reset(rest);
     }
   }
-  while (shared > 0) {
-    const name_id e = c.take();
-    if (in_gain.contains(e))
-      --shared;
-    else
-      kept.push_back(e);
-  }
+  drop_names(c, in_gain, shared, kept);
   return finish(c.remaining(dico.lists));
 }
 
@@ -620,15 +628,8 @@ void lone_upper_gathering::gather(name_id y, name_list low, gathered& out) {
   for (name_id n : front)
     if (low == 0 || !dico_.above.below(n, y)) out.fresh.push_back(n);
   // The old list follows without the names placed, which stops at the last one it holds.
-  std::size_t dropped = front.size() - out.fresh.size();
   list_cursor c(dico_.lists, low);
-  while (dropped > 0) {
-    const name_id e = c.take();
-    if (placed.contains(e))
-      --dropped;
-    else
-      front.push_back(e);
-  }
+  drop_names(c, placed, front.size() - out.fresh.size(), front);
   if (latest_size <= copied_gain_most) {
     out.list = dico_.lists.prepend(front, c.remaining(dico_.lists));
     return;
