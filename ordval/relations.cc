@@ -426,7 +426,33 @@ void add_prec_lt(Dico& dico, name_id x, name_id y) {
   dico.main_dict.add(y, {ey.class_members, low_y});
 }
 
-void add_prec_eq(Dico& dico, name_id x, name_id y) {
+namespace {
+
+// The operators above a class that grows fact by fact in one equivalence relation of a line
+// known to pass. Each merge gives them the class's gain, and a later gain holds every name of an
+// earlier one (the class and what lies below it only grow), so an operator ends with the last
+// gain, then its list from before the relation without that gain's names. Its list is set once,
+// when the relation ends, where fact by fact each merge would build it anew; what each merge
+// adds to the index, and how it moves the bindings, follow every merge as before.
+struct class_gain_lists {
+  struct before {
+    name_list low;           // the operator's list before the relation
+    std::size_t gained = 0;  // the names it has taken since
+  };
+  std::unordered_map<name_id, before> above;
+  name_list gain = 0;  // the last merge's gain
+  name_set in_gain;    // its names
+};
+
+void merge_classes(Dico& dico, name_id x, name_id y, class_gain_lists* deferred);
+
+}  // namespace
+
+void add_prec_eq(Dico& dico, name_id x, name_id y) { merge_classes(dico, x, y, nullptr); }
+
+namespace {
+
+void merge_classes(Dico& dico, name_id x, name_id y, class_gain_lists* deferred) {
   const prec_entry ex = dico.main_dict.entry(x), ey = dico.main_dict.entry(y);
   // Class lists hold their members once each, so x lies in y's class exactly when y lies in x's.
   if (x != y && contains(dico, ey.class_members, x)) return;
@@ -458,6 +484,14 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
 
   lower_memo memo(targets.size()), class_memo(targets.size());
   block_check blocks;
+  // The names of this gain that the last one lacked, for the operators given that one already.
+  std::vector<name_id> added, fresh_above;
+  if (deferred != nullptr && gain) {
+    for (name_id n : gain->names())
+      if (!deferred->in_gain.contains(n)) added.push_back(n);
+    for (name_id n : added) deferred->in_gain.insert(n);
+    deferred->gain = gain->list();
+  }
   dico.main_dict.rebind_each(targets, [&](name_id k, const prec_entry& e) {
     if (in_class.contains(k)) {
       const lower_memo::update& u = class_memo.get(e.lower, [&](std::vector<name_id>& fresh) {
@@ -467,6 +501,19 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
       });
       index_lower(dico, k, class_memo.fresh(u));
       return merged;
+    }
+    if (deferred != nullptr) {
+      const auto [at, first] = deferred->above.try_emplace(k, class_gain_lists::before{e.lower});
+      fresh_above.clear();
+      if (first) {
+        gain->missing_below(dico, k, e.lower, fresh_above);
+      } else {
+        for (name_id n : added)
+          if (!dico.above.below(n, k)) fresh_above.push_back(n);
+      }
+      index_lower(dico, k, fresh_above);
+      at->second.gained += fresh_above.size();
+      return e;
     }
     const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
       return union_lower(dico, k, e.lower, *gain, *in_gain, blocks, fresh);
@@ -481,6 +528,37 @@ void add_prec_eq(Dico& dico, name_id x, name_id y) {
     lower.missing_below(dico, k, fresh);
     index_lower(dico, k, fresh);
   }
+}
+
+// Gives each operator above the class its list: the last gain, then its list from before the
+// relation without the gain's names, of which it held all but those it gained.
+void set_deferred_lists(Dico& dico, class_gain_lists& deferred) {
+  if (deferred.above.empty()) return;
+  const gain_set gain(dico, deferred.gain, dico.gain_names);
+  const gain_members in_gain(gain.names());
+  const bool joined = gain.names().size() > copied_gain_most;
+  std::unordered_map<name_list, name_list> made;
+  for (const auto& [k, b] : deferred.above) {
+    const auto [at, first] = made.try_emplace(b.low, 0);
+    if (first) {
+      std::vector<name_id> kept;
+      if (!joined) kept = gain.names();
+      list_cursor c(dico.lists, b.low);
+      drop_names(c, in_gain, gain.names().size() - b.gained, kept);
+      const name_list rest = dico.lists.prepend(kept, c.remaining(dico.lists));
+      at->second = joined ? dico.lists.concat(gain.list(), rest) : rest;
+    }
+    dico.main_dict.replace(k, {dico.main_dict.entry(k).class_members, at->second});
+  }
+}
+
+}  // namespace
+
+void traiter_passing_eq(Dico& dico, std::span<const line_fact> facts) {
+  class_gain_lists deferred;
+  for (const line_fact& f : facts) merge_classes(dico, f.lower, f.upper, &deferred);
+  set_deferred_lists(dico, deferred);
+  dico.reclaim_lists();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Applying precedence relations to the operator table while keeping it transitively closed.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ void add_prec_lt(Dico& dico, name_id x, name_id y);
 // Records that x and y are equivalent: their classes merge and share one lower list, and the
 // operators above either of them take the merged class and its lower list.
 void add_prec_eq(Dico& dico, name_id x, name_id y);
+
+// Applies the facts, in order, of an equivalence relation of a line known to pass, leaving the
+// table, its order included, as add_prec_eq fact by fact would. The operators above the growing
+// class take their lists once, when the relation ends.
+void traiter_passing_eq(Dico& dico, std::span<const line_fact> facts);
 
 // Applies one relation of a line: every name of `left` (outer loop) against every name of
 // `right` (inner loop).

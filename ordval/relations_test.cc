@@ -552,5 +552,60 @@ TEST(TraiterPrec, LoneUpperNamesOverLowerNamesSharingTheirListsEndAsFactByFact) 
   EXPECT_GT(rounds, 200);
 }
 
+// Operators above names of two groups (a chain, a group over part of it, single names), classes
+// among the groups already, then one equivalence relation between them: applied as a passing
+// line's, with the lists above the growing class set once, and fact by fact, the tables end the
+// same, names of one bucket included.
+TEST(TraiterPrec, AnEquivalenceRelationOfAPassingLineEndsAsFactByFact) {
+  std::mt19937 rng(18);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  for (int round = 0; round < 400; ++round) {
+    Dico one, two;
+    const bool colliding = below(2) == 0;
+    std::vector<name_id> h, a, g, k, names;
+    const auto make = [&](std::vector<name_id>& v, int base, std::size_t count, const char* p) {
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::string text =
+            colliding ? test_support::ordval_families::colliding(base + static_cast<int>(i))
+                      : p + std::to_string(i);
+        v.push_back(one.names.intern(text));
+        two.names.intern(text);
+        names.push_back(v.back());
+      }
+    };
+    make(h, 0, 2 + below(20), "h");
+    make(a, 100, 1 + below(4), "a");
+    make(g, 200, 1 + below(12), "g");
+    make(k, 300, 1 + below(12), "k");
+    const auto both = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
+                          relation_symbol rel) {
+      traiter_prec(one, l, r, rel);
+      traiter_prec(two, l, r, rel);
+    };
+    const auto some = [&](const std::vector<name_id>& v, std::size_t most) {
+      std::vector<name_id> out = v;
+      std::shuffle(out.begin(), out.end(), rng);
+      out.resize(1 + below(std::min(most, out.size())));
+      return out;
+    };
+    std::vector<name_id> gk = g;
+    gk.insert(gk.end(), k.begin(), k.end());
+    for (std::size_t i = 0; i + 1 < h.size(); ++i)
+      if (below(3) != 0) both({h[i]}, {h[i + 1]}, relation_symbol::above);
+    for (std::size_t r = 1 + below(5); r-- > 0;)
+      both(some(h, h.size()), some(gk, 3), relation_symbol::above);
+    for (std::size_t r = below(3); r-- > 0;) both(some(a, 2), some(gk, 4), relation_symbol::above);
+    for (std::size_t r = below(4); r-- > 0;)
+      both(some(gk, 1), some(gk, 2), relation_symbol::equivalent);
+    const std::vector<name_id> left = some(g, g.size()), right = some(k, k.size());
+    traiter_prec(one, left, right, relation_symbol::equivalent);
+    std::vector<line_fact> facts;
+    for (name_id x : left)
+      for (name_id y : right) facts.push_back({x, y, true});
+    traiter_passing_eq(two, facts);
+    ASSERT_EQ(table_dump(one, names), table_dump(two, names)) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace ordval

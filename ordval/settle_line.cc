@@ -46,15 +46,10 @@ void bind_new_names(Dico& dico, const std::vector<line_fact>& facts) {
 // Room for this many facts stays with the Dico from one line to the next (6 MiB).
 constexpr std::size_t keep_facts = std::size_t{1} << 19;
 
-void apply_fact(Dico& dico, const line_fact& f) {
-  f.equivalence ? add_prec_eq(dico, f.lower, f.upper) : add_prec_lt(dico, f.lower, f.upper);
-  dico.reclaim_lists();
-}
-
 // A line with equivalences is worked out on sets first: when it puts an operator below itself,
 // nothing of it is applied, and otherwise all of it is. A line that passes passes at every
 // relation, so its strict relations are applied as a passing line's are, wide ones whole, and
-// its equivalences fact by fact.
+// its equivalences with the lists above each growing class set once per relation.
 table_problem settle_with_equivalences(Dico& dico, std::span<const line_relation> relations,
                                        const std::vector<line_fact>& facts) {
   if (const std::optional<name_id> first = first_held_cycle(dico, relations, facts)) {
@@ -66,7 +61,7 @@ table_problem settle_with_equivalences(Dico& dico, std::span<const line_relation
   for (const line_relation& r : relations) {
     const std::size_t count = r.left.size() * r.right.size();
     if (r.relation == relation_symbol::equivalent) {
-      for (std::size_t i = at; i < at + count; ++i) apply_fact(dico, facts[i]);
+      traiter_passing_eq(dico, std::span(facts).subspan(at, count));
     } else {
       traiter_passing_prec(dico, r.left, r.right, r.relation);
     }
