@@ -455,7 +455,10 @@ namespace {
 void merge_classes(Dico& dico, name_id x, name_id y, class_gain_lists* deferred) {
   const prec_entry ex = dico.main_dict.entry(x), ey = dico.main_dict.entry(y);
   // Class lists hold their members once each, so x lies in y's class exactly when y lies in x's.
-  if (x != y && contains(dico, ey.class_members, x)) return;
+  // Members of a class share its list, which a relation's later facts find at once.
+  if (x != y && ((ex.class_members != 0 && ex.class_members == ey.class_members) ||
+                 contains(dico, ey.class_members, x)))
+    return;
   const name_list joint_lower = my_union(dico, ex.lower, ey.lower);
   const name_list cls = my_union(dico, with_class(dico, x, ex), with_class(dico, y, ey));
   // Every member of the merged class takes the same entry; a class of one is no class.

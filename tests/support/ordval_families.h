@@ -458,6 +458,17 @@ inline const std::vector<family>& all() {
          return t + "[]\n";
        },
        100, 7},
+      // A chain, then one line that puts all of it, in another order, above a group made one
+      // class with another: the class takes in members one by one under the whole chain, every
+      // later fact finds its two names in one class, and the chain's lists end with the class.
+      {"class_growing_under_a_chain",
+       [](int n) {
+         std::string t = chain_line("h", n) + "\n[";
+         for (int i = 1; i < n; i += 2) t += "h" + num(i) + " ";
+         for (int i = 0; i < n; i += 2) t += "h" + num(i) + " ";
+         return t + ">" + names("g", n / 2) + " =" + names("g", n - n / 2, n / 2) + "]\n[]\n";
+       },
+       300, 8},
   };
   return families;
 }
