@@ -431,15 +431,17 @@ namespace {
 // The operators above a class that grows fact by fact in one equivalence relation of a line
 // known to pass. Each merge gives them the class's gain, and a later gain holds every name of an
 // earlier one (the class and what lies below it only grow), so an operator ends with the last
-// gain, then its list from before the relation without that gain's names. Its list is set once,
-// when the relation ends, where fact by fact each merge would build it anew; what each merge
-// adds to the index, and how it moves the bindings, follow every merge as before.
+// gain, then its list from before the relation without that gain's names. The first merge that
+// reaches an operator gives it its list as before; a later one only adds to the index what the
+// operator lacks, and its list is set once, when the relation ends, where fact by fact each merge
+// would build it anew. How each merge moves the bindings follows every merge as before.
 struct class_gain_lists {
-  struct before {
-    name_list low;           // the operator's list before the relation
+  struct reached {
+    name_list low;           // the operator's list after the first merge that reached it
+    name_list gain;          // that merge's gain
     std::size_t gained = 0;  // the names it has taken since
   };
-  std::unordered_map<name_id, before> above;
+  std::unordered_map<name_id, reached> above;
   name_list gain = 0;  // the last merge's gain
   name_set in_gain;    // its names
 };
@@ -506,22 +508,21 @@ void merge_classes(Dico& dico, name_id x, name_id y, class_gain_lists* deferred)
       return merged;
     }
     if (deferred != nullptr) {
-      const auto [at, first] = deferred->above.try_emplace(k, class_gain_lists::before{e.lower});
-      fresh_above.clear();
-      if (first) {
-        gain->missing_below(dico, k, e.lower, fresh_above);
-      } else {
+      if (const auto at = deferred->above.find(k); at != deferred->above.end()) {
+        fresh_above.clear();
         for (name_id n : added)
           if (!dico.above.below(n, k)) fresh_above.push_back(n);
+        index_lower(dico, k, fresh_above);
+        at->second.gained += fresh_above.size();
+        return e;
       }
-      index_lower(dico, k, fresh_above);
-      at->second.gained += fresh_above.size();
-      return e;
     }
     const lower_memo::update& u = memo.get(e.lower, [&](std::vector<name_id>& fresh) {
       return union_lower(dico, k, e.lower, *gain, *in_gain, blocks, fresh);
     });
     index_lower(dico, k, memo.fresh(u));
+    if (deferred != nullptr)
+      deferred->above.emplace(k, class_gain_lists::reached{u.list, gain->list()});
     return prec_entry{e.class_members, u.list};
   });
   std::vector<name_id> fresh;
@@ -533,21 +534,23 @@ void merge_classes(Dico& dico, name_id x, name_id y, class_gain_lists* deferred)
   }
 }
 
-// Gives each operator above the class its list: the last gain, then its list from before the
-// relation without the gain's names, of which it held all but those it gained.
+// Gives each operator above the class that a later merge reached its list: the last gain, then
+// its list from the first merge without the gain's names, of which it held all but those it
+// gained since.
 void set_deferred_lists(Dico& dico, class_gain_lists& deferred) {
   if (deferred.above.empty()) return;
   const gain_set gain(dico, deferred.gain, dico.gain_names);
   const gain_members in_gain(gain.names());
   const bool joined = gain.names().size() > copied_gain_most;
   std::unordered_map<name_list, name_list> made;
-  for (const auto& [k, b] : deferred.above) {
-    const auto [at, first] = made.try_emplace(b.low, 0);
+  for (const auto& [k, r] : deferred.above) {
+    if (r.gain == deferred.gain) continue;
+    const auto [at, first] = made.try_emplace(r.low, 0);
     if (first) {
       std::vector<name_id> kept;
       if (!joined) kept = gain.names();
-      list_cursor c(dico.lists, b.low);
-      drop_names(c, in_gain, gain.names().size() - b.gained, kept);
+      list_cursor c(dico.lists, r.low);
+      drop_names(c, in_gain, gain.names().size() - r.gained, kept);
       const name_list rest = dico.lists.prepend(kept, c.remaining(dico.lists));
       at->second = joined ? dico.lists.concat(gain.list(), rest) : rest;
     }
@@ -558,9 +561,14 @@ void set_deferred_lists(Dico& dico, class_gain_lists& deferred) {
 }  // namespace
 
 void traiter_passing_eq(Dico& dico, std::span<const line_fact> facts) {
-  class_gain_lists deferred;
-  for (const line_fact& f : facts) merge_classes(dico, f.lower, f.upper, &deferred);
-  set_deferred_lists(dico, deferred);
+  // One fact has no later merge to spare, and most lines of ordinary files hold one.
+  if (facts.size() == 1) {
+    add_prec_eq(dico, facts.front().lower, facts.front().upper);
+  } else {
+    class_gain_lists deferred;
+    for (const line_fact& f : facts) merge_classes(dico, f.lower, f.upper, &deferred);
+    set_deferred_lists(dico, deferred);
+  }
   dico.reclaim_lists();
 }
 

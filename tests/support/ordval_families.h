@@ -93,6 +93,18 @@ inline const std::vector<family>& all() {
          return t + "[]\n";
        },
        300, 25},
+      // A class above a group, then lines that make the group one class a member at a time:
+      // every merge gives the same gain to every member of the class above, which shares one
+      // list.
+      {"class_lines_under_a_class",
+       [](int n) {
+         std::string t;
+         for (int i = 0; i + 1 < n; ++i) t += "[h" + num(i) + " = h" + num(i + 1) + "]\n";
+         t += "[" + names("h", n).substr(1) + " >" + names("g", n) + "]\n";
+         for (int i = 0; i + 1 < n; ++i) t += "[g" + num(i) + " = g" + num(i + 1) + "]\n";
+         return t + "[]\n";
+       },
+       300, 10},
       {"bipartite", [](int n) { return "[" + names("g", n) + " >" + names("h", n) + "]\n[]\n"; },
        150, 12},
       {"tree",
