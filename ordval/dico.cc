@@ -38,6 +38,7 @@ void Dico::compact_lists() {
   // lists stay in use as they are made (a chain keeps every list as the tail of the next), so
   // the next move waits for four times as many. A sixteenth is already worth the old pace: a
   // chain with equivalences gives back a sixth to a third at each move.
+  last_lone_upper.lowers.clear();
   const std::size_t live = lists.size();
   reclaim_at_ = std::max((before - live < live / 16 ? 4 : 2) * live, live + reclaim_nodes);
 }

@@ -62,6 +62,18 @@ struct Dico {
   std::vector<name_id> fresh_names;
   // The facts of the line being settled.
   std::vector<line_fact> line_facts;
+  // What the last upper name with nothing below, nobody above and no equivalents took from a
+  // strict relation of a passing line: a later one over the same lower names, with their
+  // entries unchanged, takes the same, so that upper names put above one group a line each
+  // share one list. A compaction, which moves every list, forgets it.
+  struct lone_upper_take {
+    std::vector<name_id> lowers;  // empty when nothing is kept
+    std::vector<prec_entry> entries;
+    name_list list = 0;
+    std::vector<char> moved;  // per lower name: whether its fact finds no pair recorded
+    std::vector<name_id> fresh;
+  };
+  lone_upper_take last_lone_upper;
 
   // Gives back the lists that nothing holds any more, once they outweigh the lists in use, so
   // that memory follows the table and not the work done on it. Only between two facts: it

@@ -651,6 +651,9 @@ class lone_upper_gathering {
   };
   // Works out what the facts do to an upper name y whose list is `low`.
   void gather(name_id y, name_list low, gathered& out);
+  // The same for an upper name with nothing below, which depends only on the lower names and
+  // their entries: taken from the last such upper name when they are the same.
+  void gather_from_nothing(name_id y, gathered& out);
   // Appends to `out` the names of b's gain that `seen` lacks, and adds them to it; `given` holds
   // the lower lists given whole so far, whose names `seen` holds.
   void take_gain(name_id b, name_set& seen, list_numbers& given, std::vector<name_id>* out);
@@ -727,6 +730,31 @@ void lone_upper_gathering::gather(name_id y, name_list low, gathered& out) {
   out.list = dico_.lists.concat(latest_gain, dico_.lists.prepend(front, c.remaining(dico_.lists)));
 }
 
+void lone_upper_gathering::gather_from_nothing(name_id y, gathered& out) {
+  Dico::lone_upper_take& last = dico_.last_lone_upper;
+  const auto same_entries = [&] {
+    for (std::size_t i = 0; i < lowers_.size(); ++i) {
+      const prec_entry e = dico_.main_dict.entry(lowers_[i]);
+      if (e.class_members != last.entries[i].class_members || e.lower != last.entries[i].lower)
+        return false;
+    }
+    return true;
+  };
+  if (last.lowers == lowers_ && same_entries()) {
+    out.list = last.list;
+    out.moved = last.moved;
+    out.fresh = last.fresh;
+    return;
+  }
+  gather(y, 0, out);
+  last.lowers = lowers_;
+  last.entries.clear();
+  for (name_id b : lowers_) last.entries.push_back(dico_.main_dict.entry(b));
+  last.list = out.list;
+  last.moved = out.moved;
+  last.fresh = out.fresh;
+}
+
 void lone_upper_gathering::apply(const std::vector<name_id>& uppers, bool uppers_outer) {
   // One working-out per list held, for the upper names in the order they first come; an upper
   // name listed again finds its pairs recorded by its first listing.
@@ -742,7 +770,9 @@ void lone_upper_gathering::apply(const std::vector<name_id>& uppers, bool uppers
     first[j] = 1;
     const name_list low = dico_.main_dict.entry(y).lower;
     const auto [r, new_list] = lists.number(low);
-    if (new_list) gather(y, low, results.emplace_back());
+    if (new_list)
+      low == 0 ? gather_from_nothing(y, results.emplace_back())
+               : gather(y, low, results.emplace_back());
     result_of[j] = r;
     // Upper names that held one list gain the same names, which none of them had below it.
     index_lower(dico_, y, results[r].fresh);

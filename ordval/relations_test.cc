@@ -552,6 +552,60 @@ TEST(TraiterPrec, LoneUpperNamesOverLowerNamesSharingTheirListsEndAsFactByFact) 
   EXPECT_GT(rounds, 200);
 }
 
+// Fresh upper names put above one group a line each, or above the group in another order, with
+// the group's names taking names below them or equivalents between lines: applied whole, where a
+// later line may take the list an earlier one made, and fact by fact, the tables end the same.
+TEST(TraiterPrec, UpperNamesPutAboveOneGroupALineEachEndAsFactByFact) {
+  std::mt19937 rng(241);
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+  int taken = 0;
+  for (int round = 0; round < 300; ++round) {
+    Dico one, two;
+    std::vector<name_id> g, k, m, names;
+    const auto make = [&](std::vector<name_id>& v, std::size_t count, const char* p) {
+      for (std::size_t i = 0; i < count; ++i) {
+        v.push_back(one.names.intern(p + std::to_string(i)));
+        two.names.intern(p + std::to_string(i));
+        names.push_back(v.back());
+      }
+    };
+    make(g, 16 + below(10), "g");
+    make(k, 3 + below(8), "k");
+    make(m, 6, "m");
+    const auto both = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
+                          relation_symbol rel) {
+      traiter_prec(one, l, r, rel);
+      traiter_prec(two, l, r, rel);
+    };
+    std::vector<name_id> group = g;
+    std::shuffle(group.begin(), group.end(), rng);
+    if (below(3) == 0) group.push_back(group[below(group.size())]);
+    for (std::size_t i = 0; i < k.size(); ++i) {
+      switch (below(6)) {
+        case 0:
+          both({g[below(g.size())]}, {m[below(m.size())]}, relation_symbol::above);
+          break;
+        case 1:
+          both({g[below(g.size())]}, {m[below(m.size())]}, relation_symbol::equivalent);
+          break;
+        case 2:
+          std::shuffle(group.begin(), group.end(), rng);
+          break;
+        default:
+          break;
+      }
+      // Mostly a fresh upper name, sometimes one that holds the group already.
+      const name_id y = k[below(4) == 0 ? below(i + 1) : i];
+      traiter_prec(one, group, {y}, relation_symbol::below);
+      EXPECT_FALSE(traiter_passing_prec(two, group, {y}, relation_symbol::below));
+      ASSERT_EQ(table_dump(one, names), table_dump(two, names)) << "round " << round << ", " << i;
+      // The upper names of two lines over an unchanged group share one list.
+      if (i > 0 && two.main_dict.entry(y).lower == two.main_dict.entry(k[i - 1]).lower) ++taken;
+    }
+  }
+  EXPECT_GT(taken, 300);
+}
+
 // Operators above names of two groups (a chain, a group over part of it, single names), classes
 // among the groups already, then one equivalence relation between them: applied as a passing
 // line's, with the lists above the growing class set once, and fact by fact, the tables end the

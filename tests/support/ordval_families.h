@@ -470,6 +470,17 @@ inline const std::vector<family>& all() {
          return t + "[]\n";
        },
        100, 7},
+      // Upper names put above one group a line each, then a chain through the group link by
+      // link: every link moves a name to the front of every upper name's list, which the upper
+      // names share.
+      {"lone_uppers_over_one_group_then_a_chain",
+       [](int n) {
+         std::string t;
+         for (int i = 0; i < n; ++i) t += "[" + names("g", n).substr(1) + " < k" + num(i) + "]\n";
+         for (int i = 0; i + 1 < n; ++i) t += "[g" + num(i) + " > g" + num(i + 1) + "]\n";
+         return t + "[]\n";
+       },
+       200, 8},
       // A chain, then one line that puts all of it, in another order, above a group made one
       // class with another: the class takes in members one by one under the whole chain, every
       // later fact finds its two names in one class, and the chain's lists end with the class.
