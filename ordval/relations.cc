@@ -877,19 +877,24 @@ void whole_relation::plan(bool uppers_outer) {
   }
   std::unordered_map<name_id, std::size_t> position = positions();
   // An upper name at or above an upper name listed before it finds every pair recorded by the
-  // time its facts come, in either loop: it is left out.
+  // time its facts come, in either loop: it is left out. The table being closed, what lies at or
+  // above a name left out lies at or above the name that left it out, so only the targets of
+  // the names kept are listed, and a class of upper names costs its members once.
   std::vector<name_id> above;
   {
     std::vector<char> dominated(uppers_.size(), 0);
     bool any = false;
+    name_set reached;
     upper_targets_.resize(uppers_.size());
     for (std::size_t j = 0; j < uppers_.size(); ++j) {
+      if (reached.contains(uppers_[j])) {
+        dominated[j] = 1;
+        any = true;
+        continue;
+      }
       targets_of(uppers_[j], upper_targets_[j]);
       for (name_id k : upper_targets_[j])
-        if (const auto it = position.find(k); it != position.end() && it->second > j) {
-          dominated[it->second] = 1;
-          any = true;
-        }
+        if (position.contains(k)) reached.insert(k);
     }
     if (any) {
       keep_uppers(dominated);

@@ -470,6 +470,15 @@ inline const std::vector<family>& all() {
          return t + "[]\n";
        },
        100, 7},
+      // A class, then lines that put all of it above one new name each: every member after the
+      // first lies at or above it, and finds every pair recorded.
+      {"class_above_a_name_a_line",
+       [](int n) {
+         std::string t = "[k0 =" + names("k", n - 1, 1) + "]\n";
+         for (int i = 0; i < n; ++i) t += "[" + names("k", n).substr(1) + " > h" + num(i) + "]\n";
+         return t + "[]\n";
+       },
+       300, 8},
       // Upper names put above one group a line each, then a chain through the group link by
       // link: every link moves a name to the front of every upper name's list, which the upper
       // names share.
