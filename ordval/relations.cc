@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -89,30 +90,33 @@ class gain_members {
   name_set set_;
 };
 
-// For the lower lists of one operation that are concat(B, R): whether the gain holds every name
-// of B, and then which of its names B lacks. Operators above a growing class all have the
+// For the lower lists of one operation that are concat(B, R): which names of the gain B lacks,
+// and whether the gain holds every name of B. Operators above a growing class all have the
 // class's last gain as their B, so this is decided once per operation and not per operator.
 class block_check {
  public:
-  // The positions in the gain of its names that `block` lacks, in order, or nullptr when
-  // `block` holds a name outside the gain.
-  const std::vector<std::uint32_t>* missing(const Dico& dico, name_list block, const gain_set& gain,
-                                            const gain_members& in_gain) {
+  struct lacking {
+    bool within;                         // whether every name of the block is in the gain
+    std::vector<std::uint32_t> missing;  // the positions in the gain of its names the block lacks
+  };
+  // What `block` lacks of the gain.
+  const lacking& missing(const Dico& dico, name_list block, const gain_set& gain,
+                         const gain_members& in_gain) {
     if (!known_) known_ = std::make_unique<known>();
     const auto [it, added] = known_->index.try_emplace(block, known_->results.size());
-    std::vector<std::optional<std::vector<std::uint32_t>>>& results = known_->results;
-    if (!added) return results[it->second] ? &*results[it->second] : nullptr;
-    std::optional<std::vector<std::uint32_t>>& result = results.emplace_back();
+    if (!added) return known_->results[it->second];
+    lacking& result = known_->results.emplace_back();
+    result.within = true;
     name_set in_block;
     for (list_cursor c(dico.lists, block); !c.done();) {
       const name_id e = c.take();
-      if (!in_gain.contains(e)) return nullptr;
+      if (!in_gain.contains(e)) result.within = false;
       in_block.insert(e);
     }
-    result.emplace();
     for (std::size_t i = 0; i < gain.names().size(); ++i)
-      if (!in_block.contains(gain.names()[i])) result->push_back(static_cast<std::uint32_t>(i));
-    return &*result;
+      if (!in_block.contains(gain.names()[i]))
+        result.missing.push_back(static_cast<std::uint32_t>(i));
+    return result;
   }
 
   // How a block holds names of the gain: how many, the other names before the last of them, and
@@ -151,7 +155,7 @@ class block_check {
   // Made on first use: most operations never look at a block, and many cost little else.
   struct known {
     std::unordered_map<name_list, std::size_t> index;
-    std::vector<std::optional<std::vector<std::uint32_t>>> results;
+    std::deque<lacking> results;  // stable while more are added
     std::unordered_map<name_list, split> splits;
   };
   std::unique_ptr<known> known_;
@@ -185,20 +189,25 @@ name_list union_lower(Dico& dico, name_id k, name_list low, const gain_set& gain
                       const std::vector<name_id>* candidates = nullptr) {
   const std::vector<name_id>& gain = gain_names.names();
   const bool joined = gain.size() > copied_gain_most;
-  // When low is concat(B, R) with B within the gain, k gains the rest of the gain unless it has
-  // some of it below already, which, B and R having no name in common, means in R. Otherwise
+  // When low is concat(B, R), k holds every name of B, so it gains at most the names B lacks:
+  // those of them it has below already lie in R. With B within the gain and none of them in R,
   // low minus the gain is R: neither B nor R needs a walk.
+  const block_check::lacking* lacks = nullptr;
   if (joined && low != 0 && dico.lists.is_concat(low)) {
-    const std::vector<std::uint32_t>* missing =
-        blocks.missing(dico, dico.lists.block(low), gain_names, in_gain);
-    if (missing && std::none_of(missing->begin(), missing->end(),
-                                [&](std::uint32_t i) { return gain_names.below(dico, i, k); })) {
+    lacks = &blocks.missing(dico, dico.lists.block(low), gain_names, in_gain);
+    if (lacks->within &&
+        std::none_of(lacks->missing.begin(), lacks->missing.end(),
+                     [&](std::uint32_t i) { return gain_names.below(dico, i, k); })) {
       fresh.clear();
-      for (std::uint32_t i : *missing) fresh.push_back(gain[i]);
+      for (std::uint32_t i : lacks->missing) fresh.push_back(gain[i]);
       return dico.lists.concat(gain_names.list(), dico.lists.rest(low));
     }
   }
-  if (candidates != nullptr) {
+  if (lacks != nullptr && (candidates == nullptr || lacks->missing.size() < candidates->size())) {
+    fresh.clear();
+    for (std::uint32_t i : lacks->missing)
+      if (!gain_names.below(dico, i, k)) fresh.push_back(gain[i]);
+  } else if (candidates != nullptr) {
     fresh.clear();
     for (name_id n : *candidates)
       if (low == 0 || !dico.above.below(n, k)) fresh.push_back(n);
