@@ -46,28 +46,35 @@ void bind_new_names(Dico& dico, const std::vector<line_fact>& facts) {
 // Room for this many facts stays with the Dico from one line to the next (6 MiB).
 constexpr std::size_t keep_facts = std::size_t{1} << 19;
 
-// A line with equivalences is worked out on sets first: when it puts an operator below itself,
-// nothing of it is applied, and otherwise all of it is. A line that passes passes at every
-// relation, so its strict relations are applied as a passing line's are, wide ones whole, and
-// its equivalences with the lists above each growing class set once per relation.
-table_problem settle_with_equivalences(Dico& dico, std::span<const line_relation> relations,
-                                       const std::vector<line_fact>& facts) {
-  if (const std::optional<name_id> first = first_held_cycle(dico, relations, facts)) {
-    bind_new_names(dico, facts);
-    return {line_kind::cycle, *first};
-  }
+// Applies a line known to pass, without recording what rolling it back would need. A line that
+// passes passes at every relation, so its strict relations are applied whole where they are wide,
+// and its equivalences, from its facts, with the lists above each growing class set once per
+// relation. A line of strict relations needs no facts.
+table_problem apply_passing(Dico& dico, std::span<const line_relation> relations,
+                            std::span<const line_fact> facts = {}) {
   dico.skip_rollback();
   std::size_t at = 0;
   for (const line_relation& r : relations) {
     const std::size_t count = r.left.size() * r.right.size();
     if (r.relation == relation_symbol::equivalent) {
-      traiter_passing_eq(dico, std::span(facts).subspan(at, count));
+      traiter_passing_eq(dico, facts.subspan(at, count));
     } else {
       traiter_passing_prec(dico, r.left, r.right, r.relation);
     }
     at += count;
   }
   return check_table(dico);
+}
+
+// A line with equivalences is worked out on sets first: when it puts an operator below itself,
+// nothing of it is applied, and otherwise all of it is.
+table_problem settle_with_equivalences(Dico& dico, std::span<const line_relation> relations,
+                                       const std::vector<line_fact>& facts) {
+  if (const std::optional<name_id> first = first_held_cycle(dico, relations, facts)) {
+    bind_new_names(dico, facts);
+    return {line_kind::cycle, *first};
+  }
+  return apply_passing(dico, relations, facts);
 }
 
 // The relation among a few names, as rows of bits: at_or_below(u, v) and below(u, v), kept
@@ -592,13 +599,6 @@ bool may_close_cycle(const Dico& dico, std::span<const line_relation> relations)
     }
   }
   return false;
-}
-
-// Applies a line known to pass, without recording what rolling it back would need.
-table_problem apply_passing(Dico& dico, std::span<const line_relation> relations) {
-  dico.skip_rollback();
-  for (const line_relation& r : relations) traiter_passing_prec(dico, r.left, r.right, r.relation);
-  return check_table(dico);
 }
 
 // Settles a line given as its relations and their facts.
