@@ -204,6 +204,38 @@ std::string table_dump(const Dico& dico, const std::vector<name_id>& names) {
   return s;
 }
 
+// Two tables given the same names and the same relations, for a relation that one of them then
+// takes fact by fact and the other another way.
+struct twin_tables {
+  Dico one, two;
+  std::vector<name_id> names;  // every name made, in order
+  bool colliding = false;      // names of one table hash, from the families' own
+  // Makes `count` names p0, p1, ... (or colliding ones from `base`) and appends them to v.
+  void make(std::vector<name_id>& v, int base, std::size_t count, const char* p) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string text =
+          colliding ? test_support::ordval_families::colliding(base + static_cast<int>(i))
+                    : p + std::to_string(i);
+      v.push_back(one.names.intern(text));
+      two.names.intern(text);
+      names.push_back(v.back());
+    }
+  }
+  // Applies the relation to both tables fact by fact.
+  void both(const std::vector<name_id>& l, const std::vector<name_id>& r, relation_symbol rel) {
+    traiter_prec(one, l, r, rel);
+    traiter_prec(two, l, r, rel);
+  }
+};
+
+// From one to `most` names of v, shuffled.
+std::vector<name_id> some_of(std::mt19937& rng, const std::vector<name_id>& v, std::size_t most) {
+  std::vector<name_id> out = v;
+  std::shuffle(out.begin(), out.end(), rng);
+  out.resize(1 + rng() % std::min(most, out.size()));
+  return out;
+}
+
 // Random tables without cycles (names ranked, strict facts going up the ranks, classes within a
 // rank), some over names that share one bucket, then one relation that keeps them so: applied
 // whole and fact by fact, it must leave the same entries, order and index.
@@ -493,32 +525,16 @@ TEST(TraiterPrec, LoneUpperNamesOverLowerNamesSharingTheirListsEndAsFactByFact) 
   auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   int rounds = 0;
   for (int round = 0; round < 400; ++round) {
-    Dico one, two;
-    const bool colliding = below(2) == 0;
-    std::vector<name_id> k, h, g, names;
-    const auto make = [&](std::vector<name_id>& v, int base, std::size_t count, const char* p) {
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::string text =
-            colliding ? test_support::ordval_families::colliding(base + static_cast<int>(i))
-                      : p + std::to_string(i);
-        v.push_back(one.names.intern(text));
-        two.names.intern(text);
-        names.push_back(v.back());
-      }
-    };
-    make(k, 0, 2 + below(12), "k");
-    make(h, 100, 2 + below(30), "h");
-    make(g, 200, 1 + below(12), "g");
+    twin_tables t;
+    t.colliding = below(2) == 0;
+    std::vector<name_id> k, h, g;
+    t.make(k, 0, 2 + below(12), "k");
+    t.make(h, 100, 2 + below(30), "h");
+    t.make(g, 200, 1 + below(12), "g");
     const auto both = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
-                          relation_symbol rel) {
-      traiter_prec(one, l, r, rel);
-      traiter_prec(two, l, r, rel);
-    };
+                          relation_symbol rel) { t.both(l, r, rel); };
     const auto some = [&](const std::vector<name_id>& v, std::size_t most) {
-      std::vector<name_id> out = v;
-      std::shuffle(out.begin(), out.end(), rng);
-      out.resize(1 + below(std::min(most, out.size())));
-      return out;
+      return some_of(rng, v, most);
     };
     // A chain of k's; the h's, or most of them, above k's in rounds, so that they share lists.
     for (std::size_t i = 0; i + 1 < k.size(); ++i) both({k[i]}, {k[i + 1]}, relation_symbol::above);
@@ -543,11 +559,11 @@ TEST(TraiterPrec, LoneUpperNamesOverLowerNamesSharingTheirListsEndAsFactByFact) 
     if (uppers.size() * lowers.size() < 16) continue;
     const bool uppers_left = below(2) == 0;
     const relation_symbol rel = uppers_left ? relation_symbol::above : relation_symbol::below;
-    traiter_prec(one, uppers_left ? uppers : lowers, uppers_left ? lowers : uppers, rel);
-    EXPECT_FALSE(traiter_passing_prec(two, uppers_left ? uppers : lowers,
+    traiter_prec(t.one, uppers_left ? uppers : lowers, uppers_left ? lowers : uppers, rel);
+    EXPECT_FALSE(traiter_passing_prec(t.two, uppers_left ? uppers : lowers,
                                       uppers_left ? lowers : uppers, rel));
     ++rounds;
-    ASSERT_EQ(table_dump(one, names), table_dump(two, names)) << "round " << round;
+    ASSERT_EQ(table_dump(t.one, t.names), table_dump(t.two, t.names)) << "round " << round;
   }
   EXPECT_GT(rounds, 200);
 }
@@ -560,33 +576,21 @@ TEST(TraiterPrec, UpperNamesPutAboveOneGroupALineEachEndAsFactByFact) {
   auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   int taken = 0;
   for (int round = 0; round < 300; ++round) {
-    Dico one, two;
-    std::vector<name_id> g, k, m, names;
-    const auto make = [&](std::vector<name_id>& v, std::size_t count, const char* p) {
-      for (std::size_t i = 0; i < count; ++i) {
-        v.push_back(one.names.intern(p + std::to_string(i)));
-        two.names.intern(p + std::to_string(i));
-        names.push_back(v.back());
-      }
-    };
-    make(g, 16 + below(10), "g");
-    make(k, 3 + below(8), "k");
-    make(m, 6, "m");
-    const auto both = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
-                          relation_symbol rel) {
-      traiter_prec(one, l, r, rel);
-      traiter_prec(two, l, r, rel);
-    };
+    twin_tables t;
+    std::vector<name_id> g, k, m;
+    t.make(g, 0, 16 + below(10), "g");
+    t.make(k, 0, 3 + below(8), "k");
+    t.make(m, 0, 6, "m");
     std::vector<name_id> group = g;
     std::shuffle(group.begin(), group.end(), rng);
     if (below(3) == 0) group.push_back(group[below(group.size())]);
     for (std::size_t i = 0; i < k.size(); ++i) {
       switch (below(6)) {
         case 0:
-          both({g[below(g.size())]}, {m[below(m.size())]}, relation_symbol::above);
+          t.both({g[below(g.size())]}, {m[below(m.size())]}, relation_symbol::above);
           break;
         case 1:
-          both({g[below(g.size())]}, {m[below(m.size())]}, relation_symbol::equivalent);
+          t.both({g[below(g.size())]}, {m[below(m.size())]}, relation_symbol::equivalent);
           break;
         case 2:
           std::shuffle(group.begin(), group.end(), rng);
@@ -596,11 +600,12 @@ TEST(TraiterPrec, UpperNamesPutAboveOneGroupALineEachEndAsFactByFact) {
       }
       // Mostly a fresh upper name, sometimes one that holds the group already.
       const name_id y = k[below(4) == 0 ? below(i + 1) : i];
-      traiter_prec(one, group, {y}, relation_symbol::below);
-      EXPECT_FALSE(traiter_passing_prec(two, group, {y}, relation_symbol::below));
-      ASSERT_EQ(table_dump(one, names), table_dump(two, names)) << "round " << round << ", " << i;
+      traiter_prec(t.one, group, {y}, relation_symbol::below);
+      EXPECT_FALSE(traiter_passing_prec(t.two, group, {y}, relation_symbol::below));
+      ASSERT_EQ(table_dump(t.one, t.names), table_dump(t.two, t.names))
+          << "round " << round << ", " << i;
       // The upper names of two lines over an unchanged group share one list.
-      if (i > 0 && two.main_dict.entry(y).lower == two.main_dict.entry(k[i - 1]).lower) ++taken;
+      if (i > 0 && t.two.main_dict.entry(y).lower == t.two.main_dict.entry(k[i - 1]).lower) ++taken;
     }
   }
   EXPECT_GT(taken, 300);
@@ -614,33 +619,17 @@ TEST(TraiterPrec, AnEquivalenceRelationOfAPassingLineEndsAsFactByFact) {
   std::mt19937 rng(18);
   auto below = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   for (int round = 0; round < 400; ++round) {
-    Dico one, two;
-    const bool colliding = below(2) == 0;
-    std::vector<name_id> h, a, g, k, names;
-    const auto make = [&](std::vector<name_id>& v, int base, std::size_t count, const char* p) {
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::string text =
-            colliding ? test_support::ordval_families::colliding(base + static_cast<int>(i))
-                      : p + std::to_string(i);
-        v.push_back(one.names.intern(text));
-        two.names.intern(text);
-        names.push_back(v.back());
-      }
-    };
-    make(h, 0, 2 + below(20), "h");
-    make(a, 100, 1 + below(4), "a");
-    make(g, 200, 1 + below(12), "g");
-    make(k, 300, 1 + below(12), "k");
+    twin_tables t;
+    t.colliding = below(2) == 0;
+    std::vector<name_id> h, a, g, k;
+    t.make(h, 0, 2 + below(20), "h");
+    t.make(a, 100, 1 + below(4), "a");
+    t.make(g, 200, 1 + below(12), "g");
+    t.make(k, 300, 1 + below(12), "k");
     const auto both = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
-                          relation_symbol rel) {
-      traiter_prec(one, l, r, rel);
-      traiter_prec(two, l, r, rel);
-    };
+                          relation_symbol rel) { t.both(l, r, rel); };
     const auto some = [&](const std::vector<name_id>& v, std::size_t most) {
-      std::vector<name_id> out = v;
-      std::shuffle(out.begin(), out.end(), rng);
-      out.resize(1 + below(std::min(most, out.size())));
-      return out;
+      return some_of(rng, v, most);
     };
     std::vector<name_id> gk = g;
     gk.insert(gk.end(), k.begin(), k.end());
@@ -652,12 +641,12 @@ TEST(TraiterPrec, AnEquivalenceRelationOfAPassingLineEndsAsFactByFact) {
     for (std::size_t r = below(4); r-- > 0;)
       both(some(gk, 1), some(gk, 2), relation_symbol::equivalent);
     const std::vector<name_id> left = some(g, g.size()), right = some(k, k.size());
-    traiter_prec(one, left, right, relation_symbol::equivalent);
+    traiter_prec(t.one, left, right, relation_symbol::equivalent);
     std::vector<line_fact> facts;
     for (name_id x : left)
       for (name_id y : right) facts.push_back({x, y, true});
-    traiter_passing_eq(two, facts);
-    ASSERT_EQ(table_dump(one, names), table_dump(two, names)) << "round " << round;
+    traiter_passing_eq(t.two, facts);
+    ASSERT_EQ(table_dump(t.one, t.names), table_dump(t.two, t.names)) << "round " << round;
   }
 }
 
