@@ -893,17 +893,15 @@ void whole_relation::plan(bool uppers_outer) {
   {
     std::vector<char> dominated(uppers_.size(), 0);
     bool any = false;
-    name_set reached;
     upper_targets_.resize(uppers_.size());
     for (std::size_t j = 0; j < uppers_.size(); ++j) {
-      if (reached.contains(uppers_[j])) {
-        dominated[j] = 1;
-        any = true;
-        continue;
-      }
+      if (dominated[j]) continue;
       targets_of(uppers_[j], upper_targets_[j]);
       for (name_id k : upper_targets_[j])
-        if (position.contains(k)) reached.insert(k);
+        if (const auto it = position.find(k); it != position.end() && it->second > j) {
+          dominated[it->second] = 1;
+          any = true;
+        }
     }
     if (any) {
       keep_uppers(dominated);
