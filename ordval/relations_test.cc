@@ -531,27 +531,24 @@ TEST(TraiterPrec, LoneUpperNamesOverLowerNamesSharingTheirListsEndAsFactByFact) 
     t.make(k, 0, 2 + below(12), "k");
     t.make(h, 100, 2 + below(30), "h");
     t.make(g, 200, 1 + below(12), "g");
-    const auto both = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
-                          relation_symbol rel) { t.both(l, r, rel); };
-    const auto some = [&](const std::vector<name_id>& v, std::size_t most) {
-      return some_of(rng, v, most);
-    };
     // A chain of k's; the h's, or most of them, above k's in rounds, so that they share lists.
-    for (std::size_t i = 0; i + 1 < k.size(); ++i) both({k[i]}, {k[i + 1]}, relation_symbol::above);
+    for (std::size_t i = 0; i + 1 < k.size(); ++i)
+      t.both({k[i]}, {k[i + 1]}, relation_symbol::above);
     for (std::size_t r = below(4); r-- > 0;) {
       std::vector<name_id> group = h;
       group.resize(h.size() - below(h.size() / 2 + 1));
-      both(group, {k[below(k.size())]}, relation_symbol::above);
+      t.both(group, {k[below(k.size())]}, relation_symbol::above);
     }
     // Classes among the h's, and a few h's above single names.
     for (std::size_t r = below(3); r-- > 0;)
-      both({h[below(h.size())]}, {h[below(h.size())]}, relation_symbol::equivalent);
+      t.both({h[below(h.size())]}, {h[below(h.size())]}, relation_symbol::equivalent);
     for (std::size_t r = below(3); r-- > 0;)
-      both({h[below(h.size())]}, {k[below(k.size())]}, relation_symbol::above);
+      t.both({h[below(h.size())]}, {k[below(k.size())]}, relation_symbol::above);
     // Some g's hold lists already: below them part of the h's, or k's.
     for (std::size_t r = below(4); r-- > 0;)
-      both(some(g, 3), below(2) == 0 ? some(h, 4) : some(k, 2), relation_symbol::above);
-    std::vector<name_id> uppers = some(g, g.size()), lowers = some(h, h.size());
+      t.both(some_of(rng, g, 3), below(2) == 0 ? some_of(rng, h, 4) : some_of(rng, k, 2),
+             relation_symbol::above);
+    std::vector<name_id> uppers = some_of(rng, g, g.size()), lowers = some_of(rng, h, h.size());
     if (below(4) == 0) uppers.push_back(uppers[below(uppers.size())]);
     if (below(4) == 0) lowers.insert(lowers.begin(), lowers[below(lowers.size())]);
     if (below(3) == 0) lowers.push_back(k[below(k.size())]);
@@ -626,21 +623,17 @@ TEST(TraiterPrec, AnEquivalenceRelationOfAPassingLineEndsAsFactByFact) {
     t.make(a, 100, 1 + below(4), "a");
     t.make(g, 200, 1 + below(12), "g");
     t.make(k, 300, 1 + below(12), "k");
-    const auto both = [&](const std::vector<name_id>& l, const std::vector<name_id>& r,
-                          relation_symbol rel) { t.both(l, r, rel); };
-    const auto some = [&](const std::vector<name_id>& v, std::size_t most) {
-      return some_of(rng, v, most);
-    };
     std::vector<name_id> gk = g;
     gk.insert(gk.end(), k.begin(), k.end());
     for (std::size_t i = 0; i + 1 < h.size(); ++i)
-      if (below(3) != 0) both({h[i]}, {h[i + 1]}, relation_symbol::above);
+      if (below(3) != 0) t.both({h[i]}, {h[i + 1]}, relation_symbol::above);
     for (std::size_t r = 1 + below(5); r-- > 0;)
-      both(some(h, h.size()), some(gk, 3), relation_symbol::above);
-    for (std::size_t r = below(3); r-- > 0;) both(some(a, 2), some(gk, 4), relation_symbol::above);
+      t.both(some_of(rng, h, h.size()), some_of(rng, gk, 3), relation_symbol::above);
+    for (std::size_t r = below(3); r-- > 0;)
+      t.both(some_of(rng, a, 2), some_of(rng, gk, 4), relation_symbol::above);
     for (std::size_t r = below(4); r-- > 0;)
-      both(some(gk, 1), some(gk, 2), relation_symbol::equivalent);
-    const std::vector<name_id> left = some(g, g.size()), right = some(k, k.size());
+      t.both(some_of(rng, gk, 1), some_of(rng, gk, 2), relation_symbol::equivalent);
+    const std::vector<name_id> left = some_of(rng, g, g.size()), right = some_of(rng, k, k.size());
     traiter_prec(t.one, left, right, relation_symbol::equivalent);
     std::vector<line_fact> facts;
     for (name_id x : left)
