@@ -123,12 +123,38 @@ class set_relation {
     record(std::move(targets.names), std::move(gain.names));
   }
 
-  // Whether an equivalence of x and y leaves the relation transitively closed, as strict facts
-  // always do: not when one lies below the other, or either below itself, since each side then
-  // only takes the other's set, never itself.
-  bool keeps_closed(name_id x, name_id y) {
-    return x == y || root(x) == root(y) ||
-           (!below(x, y) && !below(y, x) && !below(x, x) && !below(y, y));
+  // Every name of `left` equivalent to every name of `right` (both not empty), the left side
+  // outer, as the facts one by one would leave the relation when no move is followed, on a
+  // relation that is transitively closed. After the first fact every fact has a name in the
+  // class they grow, so only the names that join it cost anything: the names of their classes
+  // and of their lower sets, each lower list read once however many names share it. The
+  // operators above the class are listed only when `listed_above`; otherwise only those of them
+  // that end below themselves are kept, which is all that self_below() reads. Returns whether
+  // the relation stays closed: whether no name of the class lies below it.
+  bool all_equivalent(const std::vector<name_id>& left, const std::vector<name_id>& right,
+                      bool listed_above) {
+    growing_class grown;
+    absorb(left.front(), grown);
+    for (name_id b : right) absorb(b, grown);
+    for (name_id a : left) absorb(a, grown);
+    record(grown.members, grown.lower.names);
+    if (listed_above) {
+      name_collector above, gain = grown.lower;
+      for (name_id k : grown.members) gain.add(k);
+      for (name_id z : grown.joined) add_above(z, above);
+      std::vector<name_id> outside;
+      for (name_id k : above.names)
+        if (!grown.is_member.contains(k)) outside.push_back(k);
+      record(std::move(outside), std::move(gain.names));
+    } else {
+      // An operator outside the class takes its lower set when it lies above the class, so it
+      // ends below itself when it also lies in that set.
+      for (name_id k : grown.lower.names)
+        if (!grown.is_member.contains(k) && reaches_class(k, grown, nullptr) && !below(k, k))
+          extra_self_below_.push_back(k);
+    }
+    return std::none_of(grown.members.begin(), grown.members.end(),
+                        [&](name_id k) { return grown.lower.seen.contains(k); });
   }
 
   // Whether e lies in k's lower set.
@@ -147,7 +173,7 @@ class set_relation {
   // The operators whose lower sets hold themselves: some fact targeted each, since only those
   // lower sets changed.
   std::vector<name_id> self_below() const {
-    std::vector<name_id> found;
+    std::vector<name_id> found = extra_self_below_;
     targeted_by_.for_each_name([&](name_id k) {
       if (below(k, k)) found.push_back(k);
     });
@@ -232,6 +258,86 @@ class set_relation {
     name_collector gain = std::move(joint);
     for (name_id k : members.names) gain.add(k);
     give_outside(std::move(outside), std::move(gain));
+  }
+
+  // The class an equivalence relation grows, with what the facts give it kept aside until the
+  // relation ends.
+  struct growing_class {
+    std::vector<name_id> members;  // in the order they joined
+    name_set is_member;
+    // The names that joined it as a fact's name, one per class merged in.
+    std::vector<name_id> joined;
+    // The lower set of every member. It holds the first in_lower members once some newcomer lay
+    // above the class as it was.
+    name_collector lower;
+    std::size_t in_lower = 0;
+    // A lower list, or a fact's gain, read into `lower`, and how many members it was checked
+    // for: it reaches the class once it holds a member.
+    struct source {
+      std::size_t checked = 0;
+      bool reaches = false;
+      name_set names;  // a fact's gain; a list answers through the above-index
+    };
+    std::unordered_map<std::uint64_t, source> sources;
+  };
+
+  // Brings k's class into `grown` as the fact that names k would, unless it is there. While the
+  // facts are kept aside only the class and its lower set change: a newcomer takes the lower
+  // set of the class when it lies above the class, and the members when it lay above them, since
+  // the operators above a class take it with its lower set.
+  void absorb(name_id k, growing_class& grown) {
+    if (!grown.joined.empty() && root(k) == root(grown.joined.front())) return;
+    if (reaches_class(k, grown, &grown.lower))
+      for (; grown.in_lower < grown.members.size(); ++grown.in_lower)
+        grown.lower.add(grown.members[grown.in_lower]);
+    name_collector cls;
+    add_class(k, cls);
+    for (name_id m : cls.names)
+      if (!grown.is_member.contains(m)) {
+        grown.is_member.insert(m);
+        grown.members.push_back(m);
+      }
+    if (!grown.joined.empty()) merge(grown.joined.front(), k);
+    grown.joined.push_back(k);
+  }
+
+  // Whether k's lower set, as it was before the relation, holds a member of `grown`. Each list
+  // and gain is read once, into `into` when given, and then checked only for the members that
+  // joined since.
+  bool reaches_class(name_id k, growing_class& grown, name_collector* into) {
+    bool reaches = false;
+    auto read = [&](growing_class::source& s, name_id e, bool keep) {
+      if (into) into->add(e);
+      if (keep) s.names.insert(e);
+      s.reaches = s.reaches || grown.is_member.contains(e);
+    };
+    auto catch_up = [&](growing_class::source& s, auto&& holds) {
+      for (; !s.reaches && s.checked < grown.members.size(); ++s.checked)
+        s.reaches = holds(grown.members[s.checked]);
+      s.checked = grown.members.size();
+      reaches = reaches || s.reaches;
+    };
+    if (const name_list own = dico_.main_dict.entry(k).lower; own != 0) {
+      const auto [it, fresh] = grown.sources.try_emplace(std::uint64_t{own} << 1);
+      growing_class::source& s = it->second;
+      if (fresh) {
+        for (list_cursor c(dico_.lists, own); !c.done();) read(s, c.take(), false);
+        s.checked = grown.members.size();
+      }
+      catch_up(s, [&](name_id m) { return dico_.above.below(m, k); });
+    }
+    for (std::uint32_t l = targeted_by_.first(k); l != facts_by_name::no_fact;
+         l = targeted_by_.next(l)) {
+      const std::uint32_t fact = targeted_by_.fact(l);
+      const auto [it, fresh] = grown.sources.try_emplace(std::uint64_t{fact} << 1 | 1);
+      growing_class::source& s = it->second;
+      if (fresh) {
+        for (name_id e : facts_[fact].gain) read(s, e, true);
+        s.checked = grown.members.size();
+      }
+      catch_up(s, [&](name_id m) { return s.names.contains(m); });
+    }
+    return reaches;
   }
 
   // The names of `from` that `have` lacks.
@@ -434,15 +540,20 @@ class set_relation {
   name_collector outside_gain_;
   name_set outside_targets_;
   std::vector<name_id> scratch_;
+  // Operators below themselves that no fact records: outside a class that all_equivalent grew,
+  // with the operators above it not listed.
+  std::vector<name_id> extra_self_below_;
 };
 
 }  // namespace
 
 std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_relation> relations,
                                         const std::vector<line_fact>& facts) {
-  // Only a strict relation with several names on each side has more facts than names.
+  // Only a strict relation with several names on each side, or an equivalence with several
+  // facts, has more facts than the names that cost anything.
   if (std::none_of(relations.begin(), relations.end(), [](const line_relation& r) {
-        return r.relation != relation_symbol::equivalent && r.left.size() > 1 && r.right.size() > 1;
+        return r.relation != relation_symbol::equivalent ? r.left.size() > 1 && r.right.size() > 1
+                                                         : r.left.size() * r.right.size() > 1;
       }))
     return first_held_cycle(dico, facts);
   const auto opening = std::find_if(relations.begin(), relations.end(), [](const line_relation& r) {
@@ -466,18 +577,22 @@ std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_r
     for (auto r = opening; r != relations.end(); ++r) {
       const bool equivalence = r->relation == relation_symbol::equivalent;
       const bool swap = r->relation == relation_symbol::above;
-      if (!equivalence && closed) {
-        if (r->left.empty() || r->right.empty()) continue;
-        relation.all_below(swap ? r->right : r->left, swap ? r->left : r->right);
-        // A relation taken whole lists no moves, so only the opening one may be.
-        if (r != opening) later_moves.may_stop();
+      if (closed && !r->left.empty() && !r->right.empty()) {
+        // A relation taken whole lists no moves, so only a strict opening one may be.
+        if (r != opening || equivalence) later_moves.may_stop();
+        if (!equivalence) {
+          relation.all_below(swap ? r->right : r->left, swap ? r->left : r->right);
+        } else {
+          const bool more = std::any_of(r + 1, relations.end(), [](const line_relation& later) {
+            return !later.left.empty() && !later.right.empty();
+          });
+          closed = relation.all_equivalent(r->left, r->right, more);
+        }
         continue;
       }
       for (name_id a : r->left)
-        for (name_id b : r->right) {
-          if (equivalence && closed) closed = relation.keeps_closed(a, b);
+        for (name_id b : r->right)
           relation.apply({swap ? b : a, swap ? a : b, equivalence}, &later_moves);
-        }
     }
     self_below = relation.self_below();
   }

@@ -501,6 +501,15 @@ inline const std::vector<family>& all() {
          return t + ">" + names("g", n / 2) + " =" + names("g", n - n / 2, n / 2) + "]\n[]\n";
        },
        300, 8},
+      // A group above another, then lines that each make the lower group one class with one
+      // upper name: every line fails, and each name that joins the class reads the same list.
+      {"lower_group_equal_to_an_upper_name_a_line",
+       [](int n) {
+         std::string t = "[" + names("g", n).substr(1) + " >" + names("h", n) + "]\n";
+         for (int i = 0; i < n; ++i) t += "[" + names("h", n).substr(1) + " = g" + num(i) + "]\n";
+         return t + "[]\n";
+       },
+       150, 6},
   };
   return families;
 }
