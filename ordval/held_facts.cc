@@ -109,14 +109,19 @@ class set_relation {
   // Every name of `lower` lies below every name of `upper`, as one fact: everything at or below
   // some lower name goes below everything at or above some upper name. On a transitively closed
   // relation, that is the relation the facts one by one would leave, since the product of such
-  // sets closes with it.
+  // sets closes with it. Names of one class give the same sets there, so each class is read
+  // once: a group made one class by the lines before would otherwise be read whole per name.
   void all_below(const std::vector<name_id>& lower, const std::vector<name_id>& upper) {
     name_collector gain, targets;
+    name_set classes_read;
     for (name_id x : lower) {
+      if (!first_of_class(x, classes_read)) continue;
       add_class(x, gain);
       add_lower(x, gain);
     }
+    classes_read = name_set();
     for (name_id y : upper) {
+      if (!first_of_class(y, classes_read)) continue;
       add_class(y, targets);
       add_above(y, targets);
     }
@@ -338,6 +343,14 @@ class set_relation {
       catch_up(s, [&](name_id m) { return s.names.contains(m); });
     }
     return reaches;
+  }
+
+  // Whether k is the first name of its class that `read` meets, which it then remembers.
+  bool first_of_class(name_id k, name_set& read) {
+    const std::uint32_t r = root(k);
+    if (read.contains(r)) return false;
+    read.insert(r);
+    return true;
   }
 
   // The names of `from` that `have` lacks.
