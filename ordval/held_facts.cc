@@ -131,35 +131,103 @@ class set_relation {
   // Every name of `left` equivalent to every name of `right` (both not empty), the left side
   // outer, as the facts one by one would leave the relation when no move is followed, on a
   // relation that is transitively closed. After the first fact every fact has a name in the
-  // class they grow, so only the names that join it cost anything: the names of their classes
-  // and of their lower sets, each lower list read once however many names share it. The
-  // operators above the class are listed only when `listed_above`; otherwise only those of them
-  // that end below themselves are kept, which is all that self_below() reads. Returns whether
-  // the relation stays closed: whether no name of the class lies below it.
+  // class they grow, so only the classes that join it cost anything: their lower lists, each
+  // read once however many names share it, and their members only when the class ends with a
+  // lower set. The operators above the class are listed only when `listed_above`; otherwise
+  // only those of them that end below themselves are kept, which is all that self_below()
+  // reads. Returns whether the relation stays closed: whether no member lies below the class.
   bool all_equivalent(const std::vector<name_id>& left, const std::vector<name_id>& right,
                       bool listed_above) {
     growing_class grown;
+    last_equivalence_ = equivalence_moves{};
+    last_equivalence_.first_fact = static_cast<std::uint32_t>(facts_.size());
+    // The facts that move bindings, in order: those that bring a class in, and those that
+    // relate a name to itself. The others find their two names in one class and do nothing.
+    std::unordered_map<name_id, std::vector<std::size_t>> right_at;
+    if (!listed_above)
+      for (std::size_t j = 1; j < right.size(); ++j) right_at[right[j]].push_back(j);
+    auto fact = [&](name_id x, name_id y) {
+      if (x != y && !absorb(x == left.front() ? y : x, grown)) return;
+      if (!listed_above)
+        last_equivalence_.moving.push_back({x, y, static_cast<std::uint32_t>(grown.joined.size())});
+    };
     absorb(left.front(), grown);
-    for (name_id b : right) absorb(b, grown);
-    for (name_id a : left) absorb(a, grown);
-    record(grown.members, grown.lower.names);
+    for (name_id b : right) fact(left.front(), b);
+    for (std::size_t i = 1; i < left.size(); ++i) {
+      fact(left[i], right.front());
+      if (listed_above) continue;
+      if (const auto at = right_at.find(left[i]); at != right_at.end())
+        for (std::size_t j = 0; j < at->second.size(); ++j) fact(left[i], left[i]);
+    }
+    for (std::size_t c = 0; c < grown.classes.size(); ++c)
+      for (std::uint64_t key : grown.classes[c])
+        last_equivalence_.joined_at[key] = static_cast<std::uint32_t>(c);
+    const std::uint32_t cls = root(left.front());
+    // The classes that lay below the class once a newcomer lay above them.
+    for (std::size_t c = 0; c < grown.in_lower; ++c) add_keys(grown.classes[c], grown.lower);
+    const bool closed =
+        grown.in_lower == 0 && std::none_of(grown.lower.names.begin(), grown.lower.names.end(),
+                                            [&](name_id e) { return in_class(e, cls); });
+    if (grown.lower.names.empty() && !listed_above) return closed;
+    name_collector members;
+    for (const std::vector<std::uint64_t>& keys : grown.classes) add_keys(keys, members);
+    record(members.names, grown.lower.names);
     if (listed_above) {
       name_collector above, gain = grown.lower;
-      for (name_id k : grown.members) gain.add(k);
+      for (name_id k : members.names) gain.add(k);
       for (name_id z : grown.joined) add_above(z, above);
       std::vector<name_id> outside;
       for (name_id k : above.names)
-        if (!grown.is_member.contains(k)) outside.push_back(k);
+        if (!in_class(k, cls)) outside.push_back(k);
       record(std::move(outside), std::move(gain.names));
     } else {
       // An operator outside the class takes its lower set when it lies above the class, so it
       // ends below itself when it also lies in that set.
       for (name_id k : grown.lower.names)
-        if (!grown.is_member.contains(k) && reaches_class(k, grown, nullptr) && !below(k, k))
+        if (!in_class(k, cls) && reaches_class(k, grown, nullptr) && !below(k, k))
           extra_self_below_.push_back(k);
     }
-    return std::none_of(grown.members.begin(), grown.members.end(),
-                        [&](name_id k) { return grown.lower.seen.contains(k); });
+    return closed;
+  }
+
+  // Makes on `moves`, which follows `followed`, the moves of the facts of the last relation
+  // all_equivalent() took with its operators above unlisted, as they come after the facts
+  // before it. Each fact that moves anything rebinds the class and the operators above it, so
+  // a followed name is rebound from the first fact after its class joined or it lay above a
+  // class that had; that is read from its lower set as it was before the relation.
+  void follow_equivalence_moves(const std::vector<name_id>& followed, move_tracker& moves) {
+    const equivalence_moves& last = last_equivalence_;
+    auto joined_at = [&](name_id e) {
+      const name_list members = dico_.main_dict.entry(e).class_members;
+      const auto it = last.joined_at.find(members != 0 ? std::uint64_t{members} << 1 | 1
+                                                       : std::uint64_t{e} << 1);
+      return it != last.joined_at.end() ? it->second + 1 : no_stage;
+    };
+    std::vector<std::pair<std::uint32_t, name_id>> by_stage;
+    for (name_id f : followed) {
+      std::uint32_t stage = joined_at(f);
+      for (list_cursor c(dico_.lists, dico_.main_dict.entry(f).lower); !c.done();)
+        stage = std::min(stage, joined_at(c.take()));
+      for (std::uint32_t l = targeted_by_.first(f); l != facts_by_name::no_fact;
+           l = targeted_by_.next(l))
+        if (targeted_by_.fact(l) < last.first_fact)
+          for (name_id e : facts_[targeted_by_.fact(l)].gain) stage = std::min(stage, joined_at(e));
+      by_stage.push_back({stage, f});
+    }
+    std::sort(by_stage.begin(), by_stage.end());
+    std::vector<name_id> rebound;
+    std::size_t next = 0;
+    for (const moving_fact& m : last.moving) {
+      for (; next < by_stage.size() && by_stage[next].first <= m.stage; ++next)
+        rebound.push_back(by_stage[next].second);
+      moves.remove(m.x);
+      moves.remove(m.y);
+      moves.rebind(rebound);
+      for (name_id k : {m.x, m.y}) {
+        moves.remove(k);
+        moves.add(k);
+      }
+    }
   }
 
   // Whether e lies in k's lower set.
@@ -266,18 +334,20 @@ class set_relation {
   }
 
   // The class an equivalence relation grows, with what the facts give it kept aside until the
-  // relation ends.
+  // relation ends. Its members are known by their root, so the classes that join it are not
+  // read unless it ends with something to give them.
   struct growing_class {
-    std::vector<name_id> members;  // in the order they joined
-    name_set is_member;
-    // The names that joined it as a fact's name, one per class merged in.
+    // The name that joined it as a fact's name, and the classes it had then (as union-find
+    // keys), one per class merged in, in order.
     std::vector<name_id> joined;
-    // The lower set of every member. It holds the first in_lower members once some newcomer lay
-    // above the class as it was.
+    std::vector<std::vector<std::uint64_t>> classes;
+    // The lower set of every member: the names read, and the first in_lower classes, which a
+    // newcomer that lay above them brought in.
     name_collector lower;
     std::size_t in_lower = 0;
-    // A lower list, or a fact's gain, read into `lower`, and how many members it was checked
-    // for: it reaches the class once it holds a member.
+    // A lower list, or a fact's gain, read into `lower`, and how many of the joined classes it
+    // was checked for: it reaches the class once it holds a member. Lower sets hold whole
+    // classes, so one name of each joined class tells.
     struct source {
       std::size_t checked = 0;
       bool reaches = false;
@@ -286,40 +356,35 @@ class set_relation {
     std::unordered_map<std::uint64_t, source> sources;
   };
 
-  // Brings k's class into `grown` as the fact that names k would, unless it is there. While the
-  // facts are kept aside only the class and its lower set change: a newcomer takes the lower
-  // set of the class when it lies above the class, and the members when it lay above them, since
-  // the operators above a class take it with its lower set.
-  void absorb(name_id k, growing_class& grown) {
-    if (!grown.joined.empty() && root(k) == root(grown.joined.front())) return;
-    if (reaches_class(k, grown, &grown.lower))
-      for (; grown.in_lower < grown.members.size(); ++grown.in_lower)
-        grown.lower.add(grown.members[grown.in_lower]);
-    name_collector cls;
-    add_class(k, cls);
-    for (name_id m : cls.names)
-      if (!grown.is_member.contains(m)) {
-        grown.is_member.insert(m);
-        grown.members.push_back(m);
-      }
+  // Brings k's class into `grown` as the fact that names k would, unless it is there, and tells
+  // which. While the facts are kept aside only the class and its lower set change: a newcomer
+  // takes the lower set of the class when it lies above the class, and the members when it lay
+  // above them, since the operators above a class take it with its lower set.
+  bool absorb(name_id k, growing_class& grown) {
+    if (!grown.joined.empty() && root(k) == root(grown.joined.front())) return false;
+    if (reaches_class(k, grown, &grown.lower)) grown.in_lower = grown.joined.size();
+    grown.classes.push_back(nodes_[root(k)].keys);
     if (!grown.joined.empty()) merge(grown.joined.front(), k);
     grown.joined.push_back(k);
+    return true;
   }
 
   // Whether k's lower set, as it was before the relation, holds a member of `grown`. Each list
-  // and gain is read once, into `into` when given, and then checked only for the members that
+  // and gain is read once, into `into` when given, and then checked only for the classes that
   // joined since.
   bool reaches_class(name_id k, growing_class& grown, name_collector* into) {
+    const bool any = !grown.joined.empty();
+    const std::uint32_t cls = any ? root(grown.joined.front()) : 0;
     bool reaches = false;
     auto read = [&](growing_class::source& s, name_id e, bool keep) {
       if (into) into->add(e);
       if (keep) s.names.insert(e);
-      s.reaches = s.reaches || grown.is_member.contains(e);
+      s.reaches = s.reaches || (any && in_class(e, cls));
     };
     auto catch_up = [&](growing_class::source& s, auto&& holds) {
-      for (; !s.reaches && s.checked < grown.members.size(); ++s.checked)
-        s.reaches = holds(grown.members[s.checked]);
-      s.checked = grown.members.size();
+      for (; !s.reaches && s.checked < grown.joined.size(); ++s.checked)
+        s.reaches = holds(grown.joined[s.checked]);
+      s.checked = grown.joined.size();
       reaches = reaches || s.reaches;
     };
     if (const name_list own = dico_.main_dict.entry(k).lower; own != 0) {
@@ -327,7 +392,7 @@ class set_relation {
       growing_class::source& s = it->second;
       if (fresh) {
         for (list_cursor c(dico_.lists, own); !c.done();) read(s, c.take(), false);
-        s.checked = grown.members.size();
+        s.checked = grown.joined.size();
       }
       catch_up(s, [&](name_id m) { return dico_.above.below(m, k); });
     }
@@ -338,11 +403,23 @@ class set_relation {
       growing_class::source& s = it->second;
       if (fresh) {
         for (name_id e : facts_[fact].gain) read(s, e, true);
-        s.checked = grown.members.size();
+        s.checked = grown.joined.size();
       }
       catch_up(s, [&](name_id m) { return s.names.contains(m); });
     }
     return reaches;
+  }
+
+  // The names of the classes `keys`, as add_class reads them.
+  void add_keys(const std::vector<std::uint64_t>& keys, name_collector& out) {
+    for (std::uint64_t key : keys) {
+      if ((key & 1) == 0) {
+        out.add(static_cast<name_id>(key >> 1));
+        continue;
+      }
+      for (list_cursor c(dico_.lists, static_cast<name_list>(key >> 1)); !c.done();)
+        out.add(c.take());
+    }
   }
 
   // Whether k is the first name of its class that `read` meets, which it then remembers.
@@ -431,16 +508,7 @@ class set_relation {
   }
 
   // k and its equivalents, as the classes now are.
-  void add_class(name_id k, name_collector& out) {
-    for (std::uint64_t key : nodes_[root(k)].keys) {
-      if ((key & 1) == 0) {
-        out.add(static_cast<name_id>(key >> 1));
-        continue;
-      }
-      for (list_cursor c(dico_.lists, static_cast<name_list>(key >> 1)); !c.done();)
-        out.add(c.take());
-    }
-  }
+  void add_class(name_id k, name_collector& out) { add_keys(nodes_[root(k)].keys, out); }
 
   // k's lower set. A name that many facts target, with gains that overlap, would be read again
   // and again, each time through every gain: once the reading is long next to the set it gives,
@@ -518,6 +586,16 @@ class set_relation {
     return r;
   }
 
+  // Whether k lies in the class whose root is `cls`, without making a node for a name that
+  // has none: such a name was never merged with anything.
+  bool in_class(name_id k, std::uint32_t cls) {
+    const name_list members = dico_.main_dict.entry(k).class_members;
+    const std::uint64_t key =
+        members != 0 ? std::uint64_t{members} << 1 | 1 : std::uint64_t{k} << 1;
+    if (node_of_.find(key) == node_of_.end()) return false;
+    return root(k) == cls;
+  }
+
   void merge(name_id x, name_id y) {
     std::uint32_t a = root(x), b = root(y);
     if (a == b) return;
@@ -556,6 +634,20 @@ class set_relation {
   // Operators below themselves that no fact records: outside a class that all_equivalent grew,
   // with the operators above it not listed.
   std::vector<name_id> extra_self_below_;
+  // The facts of the last relation all_equivalent() took that move bindings, each with the
+  // number of classes the class held then; the class each union-find key joined as; and the
+  // first fact made for the relation.
+  static constexpr std::uint32_t no_stage = 0xFFFFFFFF;
+  struct moving_fact {
+    name_id x, y;
+    std::uint32_t stage;
+  };
+  struct equivalence_moves {
+    std::vector<moving_fact> moving;
+    std::unordered_map<std::uint64_t, std::uint32_t> joined_at;
+    std::uint32_t first_fact = 0;
+  };
+  equivalence_moves last_equivalence_;
 };
 
 }  // namespace
@@ -581,51 +673,61 @@ std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_r
   // they tell which ends in front without working the facts out again.
   move_log later_moves(held_moves_budget);
   if (!opening_strict) later_moves.may_stop();
-  std::vector<name_id> self_below;
-  {
-    set_relation relation(dico);
-    // Until an equivalence relates two operators one of which lies below the other or below
-    // itself, the relation stays closed, and a strict relation may be taken whole.
-    bool closed = true;
-    for (auto r = opening; r != relations.end(); ++r) {
-      const bool equivalence = r->relation == relation_symbol::equivalent;
-      const bool swap = r->relation == relation_symbol::above;
-      if (closed && !r->left.empty() && !r->right.empty()) {
-        // A relation taken whole lists no moves, so only a strict opening one may be.
-        if (r != opening || equivalence) later_moves.may_stop();
-        if (!equivalence) {
-          relation.all_below(swap ? r->right : r->left, swap ? r->left : r->right);
-        } else {
-          const bool more = std::any_of(r + 1, relations.end(), [](const line_relation& later) {
-            return !later.left.empty() && !later.right.empty();
-          });
-          closed = relation.all_equivalent(r->left, r->right, more);
-        }
-        continue;
+  set_relation relation(dico);
+  // Whether the line ends with an equivalence taken whole whose moves the relation keeps, the
+  // moves before it being kept too.
+  bool equivalence_last = false;
+  // Until an equivalence relates two operators one of which lies below the other or below
+  // itself, the relation stays closed, and a relation may be taken whole.
+  bool closed = true;
+  for (auto r = opening; r != relations.end(); ++r) {
+    const bool equivalence = r->relation == relation_symbol::equivalent;
+    const bool swap = r->relation == relation_symbol::above;
+    if (closed && !r->left.empty() && !r->right.empty()) {
+      const bool more = std::any_of(r + 1, relations.end(), [](const line_relation& later) {
+        return !later.left.empty() && !later.right.empty();
+      });
+      if (!equivalence) {
+        // A relation taken whole lists no moves, so only the opening one may be.
+        if (r != opening) later_moves.may_stop();
+        relation.all_below(swap ? r->right : r->left, swap ? r->left : r->right);
+      } else {
+        // The relation keeps the moves of an equivalence that ends the line, which tell the
+        // line's moves with those kept before it.
+        if (more) later_moves.may_stop();
+        equivalence_last = !more && (r == opening || (opening_strict && !later_moves.full()));
+        closed = relation.all_equivalent(r->left, r->right, more);
       }
-      for (name_id a : r->left)
-        for (name_id b : r->right)
-          relation.apply({swap ? b : a, swap ? a : b, equivalence}, &later_moves);
+      continue;
     }
-    self_below = relation.self_below();
+    for (name_id a : r->left)
+      for (name_id b : r->right)
+        relation.apply({swap ? b : a, swap ? a : b, equivalence}, &later_moves);
   }
+  const std::vector<name_id> self_below = relation.self_below();
   if (self_below.empty()) return std::nullopt;
   const std::vector<name_id> tied = in_first_bucket(dico, self_below, buckets_after(dico, facts));
   if (tied.size() == 1) return tied.front();
   // Which of them ends in front depends on the moves of each fact. Those of a strict relation
   // that opens the line follow from its two groups, the table being as it was; those of the
-  // facts after it were kept, or they are worked out again, one by one.
-  if (!opening_strict) return first_held_cycle(dico, facts);
+  // facts after it were kept, and so were those of an equivalence that ends the line, or they
+  // are worked out again, one by one.
+  if (!opening_strict && !equivalence_last) return first_held_cycle(dico, facts);
   move_tracker moves(dico, tied);
+  if (!opening_strict) {
+    relation.follow_equivalence_moves(tied, moves);
+    return moves.front();
+  }
   follow_relation_moves(dico, lower, upper, !opening_swap, tied, moves);
   if (!later_moves.full()) {
     later_moves.replay(moves);
+    if (equivalence_last) relation.follow_equivalence_moves(tied, moves);
     return moves.front();
   }
-  set_relation relation(dico);
-  relation.all_below(lower, upper);
+  set_relation again(dico);
+  again.all_below(lower, upper);
   for (std::size_t i = lower.size() * upper.size(); i < facts.size(); ++i)
-    relation.apply(facts[i], &moves);
+    again.apply(facts[i], &moves);
   return moves.front();
 }
 
