@@ -165,26 +165,38 @@ class set_relation {
     const std::uint32_t cls = root(left.front());
     // The classes that lay below the class once a newcomer lay above them.
     for (std::size_t c = 0; c < grown.in_lower; ++c) add_keys(grown.classes[c], grown.lower);
-    const bool closed =
-        grown.in_lower == 0 && std::none_of(grown.lower.names.begin(), grown.lower.names.end(),
-                                            [&](name_id e) { return in_class(e, cls); });
-    if (grown.lower.names.empty() && !listed_above) return closed;
+    // Lower sets hold whole classes, so one name of each joined class tells whether the class
+    // lies below itself.
+    std::vector<name_id> below_class;
+    for (name_id z : grown.joined)
+      if (grown.lower.seen.contains(z)) below_class.push_back(z);
+    const bool closed = below_class.empty();
+    // The operators above the class, read before the class takes its lower set.
+    std::vector<name_id> outside;
+    if (listed_above) {
+      name_collector above;
+      for (name_id z : grown.joined) add_above(z, above);
+      for (name_id k : above.names)
+        if (!in_class(k, cls)) outside.push_back(k);
+    }
+    if (grown.lower.names.empty() && outside.empty()) return closed;
     name_collector members;
     for (const std::vector<std::uint64_t>& keys : grown.classes) add_keys(keys, members);
     record(members.names, grown.lower.names);
     if (listed_above) {
-      name_collector above, gain = grown.lower;
+      name_collector gain = std::move(grown.lower);
       for (name_id k : members.names) gain.add(k);
-      for (name_id z : grown.joined) add_above(z, above);
-      std::vector<name_id> outside;
-      for (name_id k : above.names)
-        if (!in_class(k, cls)) outside.push_back(k);
       record(std::move(outside), std::move(gain.names));
     } else {
       // An operator outside the class takes its lower set when it lies above the class, so it
-      // ends below itself when it also lies in that set.
-      for (name_id k : grown.lower.names)
-        if (!in_class(k, cls) && reaches_class(k, grown, nullptr) && !below(k, k))
+      // ends below itself when it also lies in that set. On a closed relation it then lies
+      // above a member that lies below another, so none does while no member lies below the
+      // class.
+      for (name_id k : closed ? std::vector<name_id>{} : grown.lower.names)
+        if (!in_class(k, cls) &&
+            std::any_of(below_class.begin(), below_class.end(),
+                        [&](name_id z) { return below(z, k); }) &&
+            !below(k, k))
           extra_self_below_.push_back(k);
     }
     return closed;
