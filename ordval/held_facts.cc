@@ -143,9 +143,13 @@ class set_relation {
     last_equivalence_.first_fact = static_cast<std::uint32_t>(facts_.size());
     // The facts that move bindings, in order: those that bring a class in, and those that
     // relate a name to itself. The others find their two names in one class and do nothing.
-    std::unordered_map<name_id, std::vector<std::size_t>> right_at;
-    if (!listed_above)
-      for (std::size_t j = 1; j < right.size(); ++j) right_at[right[j]].push_back(j);
+    // How often each later left name stands on the right after its first place.
+    std::unordered_map<name_id, std::size_t> again_on_right;
+    if (!listed_above && left.size() > 1 && right.size() > 1) {
+      for (std::size_t i = 1; i < left.size(); ++i) again_on_right.emplace(left[i], 0);
+      for (std::size_t j = 1; j < right.size(); ++j)
+        if (const auto it = again_on_right.find(right[j]); it != again_on_right.end()) ++it->second;
+    }
     auto fact = [&](name_id x, name_id y) {
       if (x != y && !absorb(x == left.front() ? y : x, grown)) return;
       if (!listed_above)
@@ -155,16 +159,14 @@ class set_relation {
     for (name_id b : right) fact(left.front(), b);
     for (std::size_t i = 1; i < left.size(); ++i) {
       fact(left[i], right.front());
-      if (listed_above) continue;
-      if (const auto at = right_at.find(left[i]); at != right_at.end())
-        for (std::size_t j = 0; j < at->second.size(); ++j) fact(left[i], left[i]);
+      if (again_on_right.empty()) continue;
+      for (std::size_t j = 0; j < again_on_right.find(left[i])->second; ++j) fact(left[i], left[i]);
     }
-    for (std::size_t c = 0; c < grown.classes.size(); ++c)
-      for (std::uint64_t key : grown.classes[c])
-        last_equivalence_.joined_at[key] = static_cast<std::uint32_t>(c);
+    last_equivalence_.classes = std::move(grown.classes);
+    const std::vector<std::vector<std::uint64_t>>& classes = last_equivalence_.classes;
     const std::uint32_t cls = root(left.front());
     // The classes that lay below the class once a newcomer lay above them.
-    for (std::size_t c = 0; c < grown.in_lower; ++c) add_keys(grown.classes[c], grown.lower);
+    for (std::size_t c = 0; c < grown.in_lower; ++c) add_keys(classes[c], grown.lower);
     // Lower sets hold whole classes, so one name of each joined class tells whether the class
     // lies below itself.
     std::vector<name_id> below_class;
@@ -181,7 +183,7 @@ class set_relation {
     }
     if (grown.lower.names.empty() && outside.empty()) return closed;
     name_collector members;
-    for (const std::vector<std::uint64_t>& keys : grown.classes) add_keys(keys, members);
+    for (const std::vector<std::uint64_t>& keys : classes) add_keys(keys, members);
     record(members.names, grown.lower.names);
     if (listed_above) {
       name_collector gain = std::move(grown.lower);
@@ -209,11 +211,14 @@ class set_relation {
   // class that had; that is read from its lower set as it was before the relation.
   void follow_equivalence_moves(const std::vector<name_id>& followed, move_tracker& moves) {
     const equivalence_moves& last = last_equivalence_;
+    std::unordered_map<std::uint64_t, std::uint32_t> joined_as;
+    for (std::size_t c = 0; c < last.classes.size(); ++c)
+      for (std::uint64_t key : last.classes[c]) joined_as[key] = static_cast<std::uint32_t>(c);
     auto joined_at = [&](name_id e) {
       const name_list members = dico_.main_dict.entry(e).class_members;
-      const auto it = last.joined_at.find(members != 0 ? std::uint64_t{members} << 1 | 1
-                                                       : std::uint64_t{e} << 1);
-      return it != last.joined_at.end() ? it->second + 1 : no_stage;
+      const auto it =
+          joined_as.find(members != 0 ? std::uint64_t{members} << 1 | 1 : std::uint64_t{e} << 1);
+      return it != joined_as.end() ? it->second + 1 : no_stage;
     };
     std::vector<std::pair<std::uint32_t, name_id>> by_stage;
     for (name_id f : followed) {
@@ -647,8 +652,8 @@ class set_relation {
   // with the operators above it not listed.
   std::vector<name_id> extra_self_below_;
   // The facts of the last relation all_equivalent() took that move bindings, each with the
-  // number of classes the class held then; the class each union-find key joined as; and the
-  // first fact made for the relation.
+  // number of classes the class held then; the classes that joined; and the first fact made for
+  // the relation.
   static constexpr std::uint32_t no_stage = 0xFFFFFFFF;
   struct moving_fact {
     name_id x, y;
@@ -656,7 +661,7 @@ class set_relation {
   };
   struct equivalence_moves {
     std::vector<moving_fact> moving;
-    std::unordered_map<std::uint64_t, std::uint32_t> joined_at;
+    std::vector<std::vector<std::uint64_t>> classes;  // as growing_class has them
     std::uint32_t first_fact = 0;
   };
   equivalence_moves last_equivalence_;
