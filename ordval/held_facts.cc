@@ -128,43 +128,49 @@ class set_relation {
     record(std::move(targets.names), std::move(gain.names));
   }
 
-  // Every name of `left` equivalent to every name of `right` (both not empty), the left side
+  // The equivalence relations `run`, each with names on both sides and each the next's left
+  // side, every name of a left side equivalent to every name of its right side, the left side
   // outer, as the facts one by one would leave the relation when no move is followed, on a
   // relation that is transitively closed. After the first fact every fact has a name in the
   // class they grow, so only the classes that join it cost anything: their lower lists, each
-  // read once however many names share it, and their members only when the class ends with a
-  // lower set. The operators above the class are listed only when `listed_above`; otherwise
-  // only those of them that end below themselves are kept, which is all that self_below()
-  // reads. Returns whether the relation stays closed: whether no member lies below the class.
-  bool all_equivalent(const std::vector<name_id>& left, const std::vector<name_id>& right,
-                      bool listed_above) {
+  // read once however many names share it, and their members only when the class ends with
+  // something to give. The operators above the class are listed only when `listed_above`;
+  // otherwise only those of them that end below themselves are kept, which is all that
+  // self_below() reads. Returns whether the relation stays closed: whether no member lies below
+  // the class.
+  bool all_equivalent(std::span<const line_relation> run, bool listed_above) {
     growing_class grown;
     last_equivalence_ = equivalence_moves{};
     last_equivalence_.first_fact = static_cast<std::uint32_t>(facts_.size());
     // The facts that move bindings, in order: those that bring a class in, and those that
     // relate a name to itself. The others find their two names in one class and do nothing.
-    // How often each later left name stands on the right after its first place.
-    std::unordered_map<name_id, std::size_t> again_on_right;
-    if (!listed_above && left.size() > 1 && right.size() > 1) {
-      for (std::size_t i = 1; i < left.size(); ++i) again_on_right.emplace(left[i], 0);
-      for (std::size_t j = 1; j < right.size(); ++j)
-        if (const auto it = again_on_right.find(right[j]); it != again_on_right.end()) ++it->second;
-    }
     auto fact = [&](name_id x, name_id y) {
-      if (x != y && !absorb(x == left.front() ? y : x, grown)) return;
+      if (x != y && !absorb(in_class(x, root(grown.joined.front())) ? y : x, grown)) return;
       if (!listed_above)
         last_equivalence_.moving.push_back({x, y, static_cast<std::uint32_t>(grown.joined.size())});
     };
-    absorb(left.front(), grown);
-    for (name_id b : right) fact(left.front(), b);
-    for (std::size_t i = 1; i < left.size(); ++i) {
-      fact(left[i], right.front());
-      if (again_on_right.empty()) continue;
-      for (std::size_t j = 0; j < again_on_right.find(left[i])->second; ++j) fact(left[i], left[i]);
+    absorb(run.front().left.front(), grown);
+    for (const line_relation& r : run) {
+      const std::vector<name_id>&left = r.left, &right = r.right;
+      for (name_id b : right) fact(left.front(), b);
+      // How often each later left name stands on the right after its first place.
+      std::unordered_map<name_id, std::size_t> again_on_right;
+      if (!listed_above && left.size() > 1 && right.size() > 1) {
+        for (std::size_t i = 1; i < left.size(); ++i) again_on_right.emplace(left[i], 0);
+        for (std::size_t j = 1; j < right.size(); ++j)
+          if (const auto it = again_on_right.find(right[j]); it != again_on_right.end())
+            ++it->second;
+      }
+      for (std::size_t i = 1; i < left.size(); ++i) {
+        fact(left[i], right.front());
+        if (again_on_right.empty()) continue;
+        for (std::size_t j = 0; j < again_on_right.find(left[i])->second; ++j)
+          fact(left[i], left[i]);
+      }
     }
     last_equivalence_.classes = std::move(grown.classes);
     const std::vector<std::vector<std::uint64_t>>& classes = last_equivalence_.classes;
-    const std::uint32_t cls = root(left.front());
+    const std::uint32_t cls = root(run.front().left.front());
     // The classes that lay below the class once a newcomer lay above them.
     for (std::size_t c = 0; c < grown.in_lower; ++c) add_keys(classes[c], grown.lower);
     // Lower sets hold whole classes, so one name of each joined class tells whether the class
@@ -701,19 +707,25 @@ std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_r
     const bool equivalence = r->relation == relation_symbol::equivalent;
     const bool swap = r->relation == relation_symbol::above;
     if (closed && !r->left.empty() && !r->right.empty()) {
-      const bool more = std::any_of(r + 1, relations.end(), [](const line_relation& later) {
-        return !later.left.empty() && !later.right.empty();
-      });
       if (!equivalence) {
         // A relation taken whole lists no moves, so only the opening one may be.
         if (r != opening) later_moves.may_stop();
         relation.all_below(swap ? r->right : r->left, swap ? r->left : r->right);
       } else {
-        // The relation keeps the moves of an equivalence that ends the line, which tell the
-        // line's moves with those kept before it.
-        if (more) later_moves.may_stop();
-        equivalence_last = !more && (r == opening || (opening_strict && !later_moves.full()));
-        closed = relation.all_equivalent(r->left, r->right, more);
+        // Equivalences one after another grow one class, and are taken as one run.
+        auto end = r + 1;
+        while (end != relations.end() && end->relation == relation_symbol::equivalent &&
+               !end->right.empty())
+          ++end;
+        const bool more_after = std::any_of(end, relations.end(), [](const line_relation& later) {
+          return !later.left.empty() && !later.right.empty();
+        });
+        // The relation keeps the moves of equivalences that end the line, which tell the line's
+        // moves with those kept before them.
+        if (more_after) later_moves.may_stop();
+        equivalence_last = !more_after && (r == opening || (opening_strict && !later_moves.full()));
+        closed = relation.all_equivalent(std::span(r, end), more_after);
+        r = end - 1;
       }
       continue;
     }
