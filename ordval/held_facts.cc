@@ -128,8 +128,8 @@ class set_relation {
     record(std::move(targets.names), std::move(gain.names));
   }
 
-  // The equivalence relations `run`, each with names on both sides and each the next's left
-  // side, every name of a left side equivalent to every name of its right side, the left side
+  // The equivalence relations `run`, each with names on both sides, each right side the next's
+  // left side, every name of a left side equivalent to every name of its right side, the left side
   // outer, as the facts one by one would leave the relation when no move is followed, on a
   // relation that is transitively closed. After the first fact every fact has a name in the
   // class they grow, so only the classes that join it cost anything: their lower lists, each
@@ -712,10 +712,11 @@ std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_r
         if (r != opening) later_moves.may_stop();
         relation.all_below(swap ? r->right : r->left, swap ? r->left : r->right);
       } else {
-        // Equivalences one after another grow one class, and are taken as one run.
+        // Equivalences that each start from the names the one before ended with grow one
+        // class, and are taken as one run. Groups in parentheses give relations that do not.
         auto end = r + 1;
         while (end != relations.end() && end->relation == relation_symbol::equivalent &&
-               !end->right.empty())
+               !end->right.empty() && end->left == (end - 1)->right)
           ++end;
         const bool more_after = std::any_of(end, relations.end(), [](const line_relation& later) {
           return !later.left.empty() && !later.right.empty();
