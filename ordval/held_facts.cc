@@ -173,12 +173,7 @@ class set_relation {
     const std::uint32_t cls = root(run.front().left.front());
     // The classes that lay below the class once a newcomer lay above them.
     for (std::size_t c = 0; c < grown.in_lower; ++c) add_keys(classes[c], grown.lower);
-    // Lower sets hold whole classes, so one name of each joined class tells whether the class
-    // lies below itself.
-    std::vector<name_id> below_class;
-    for (name_id z : grown.joined)
-      if (grown.lower.seen.contains(z)) below_class.push_back(z);
-    const bool closed = below_class.empty();
+    const bool closed = grown.marked.empty();
     // The operators above the class, read before the class takes its lower set.
     std::vector<name_id> outside;
     if (listed_above) {
@@ -188,6 +183,14 @@ class set_relation {
         if (!in_class(k, cls)) outside.push_back(k);
     }
     if (grown.lower.names.empty() && outside.empty()) return closed;
+    // The operators outside the class that may end below themselves, and the lowest members
+    // below the class, found before the class takes its lower set.
+    std::vector<name_id> outside_below;
+    if (!listed_above && !closed) {
+      for (name_id k : grown.lower.names)
+        if (!in_class(k, cls)) outside_below.push_back(k);
+      if (!outside_below.empty()) find_lowest(grown);
+    }
     name_collector members;
     for (const std::vector<std::uint64_t>& keys : classes) add_keys(keys, members);
     record(members.names, grown.lower.names);
@@ -198,14 +201,9 @@ class set_relation {
     } else {
       // An operator outside the class takes its lower set when it lies above the class, so it
       // ends below itself when it also lies in that set. On a closed relation it then lies
-      // above a member that lies below another, so none does while no member lies below the
-      // class.
-      for (name_id k : closed ? std::vector<name_id>{} : grown.lower.names)
-        if (!in_class(k, cls) &&
-            std::any_of(below_class.begin(), below_class.end(),
-                        [&](name_id z) { return below(z, k); }) &&
-            !below(k, k))
-          extra_self_below_.push_back(k);
+      // above a member that lies below the class, and so above one of the lowest of those.
+      for (name_id k : outside_below)
+        if (lies_above_class(k, grown) && !below(k, k)) extra_self_below_.push_back(k);
     }
     return closed;
   }
@@ -368,6 +366,11 @@ class set_relation {
     // newcomer that lay above them brought in.
     name_collector lower;
     std::size_t in_lower = 0;
+    // Per joined class, whether it lies below the class; those classes, by one name each, in
+    // the order found; and the lowest of the first lowest_from of them.
+    std::vector<bool> below_class;
+    std::vector<name_id> marked, lowest;
+    std::size_t lowest_from = 0;
     // A lower list, or a fact's gain, read into `lower`, and how many of the joined classes it
     // was checked for: it reaches the class once it holds a member. Lower sets hold whole
     // classes, so one name of each joined class tells.
@@ -385,11 +388,77 @@ class set_relation {
   // above them, since the operators above a class take it with its lower set.
   bool absorb(name_id k, growing_class& grown) {
     if (!grown.joined.empty() && root(k) == root(grown.joined.front())) return false;
-    if (reaches_class(k, grown, &grown.lower)) grown.in_lower = grown.joined.size();
+    // A newcomer that lies below the class already has its lower set within the class's, on a
+    // closed relation.
+    const bool below_class = grown.lower.seen.contains(k);
+    bool reaches = false;
+    if (!below_class) {
+      reaches = reaches_class(k, grown, &grown.lower);
+    } else if (grown.in_lower < grown.joined.size()) {
+      reaches = lies_above_class(k, grown);
+    }
+    if (reaches)
+      for (; grown.in_lower < grown.joined.size(); ++grown.in_lower)
+        if (!grown.below_class[grown.in_lower]) mark_below_class(grown.in_lower, grown);
     grown.classes.push_back(nodes_[root(k)].keys);
     if (!grown.joined.empty()) merge(grown.joined.front(), k);
     grown.joined.push_back(k);
+    grown.below_class.push_back(false);
+    // It may lie below itself, from the relations before.
+    if (grown.lower.seen.contains(k)) mark_below_class(grown.joined.size() - 1, grown);
+    // Classes that lie below the class are in its lower set already.
+    while (grown.in_lower < grown.joined.size() && grown.below_class[grown.in_lower])
+      ++grown.in_lower;
     return true;
+  }
+
+  // Whether k's lower set, as it was before the relation, holds a member of `grown`, when it
+  // tells within `most` names; nothing past them.
+  std::optional<bool> holds_member(name_id k, growing_class& grown, std::size_t most) {
+    const std::uint32_t cls = root(grown.joined.front());
+    std::size_t read = 0;
+    for (list_cursor c(dico_.lists, dico_.main_dict.entry(k).lower); !c.done(); ++read) {
+      if (read == most) return std::nullopt;
+      if (in_class(c.take(), cls)) return true;
+    }
+    for (std::uint32_t l = targeted_by_.first(k); l != facts_by_name::no_fact;
+         l = targeted_by_.next(l))
+      for (name_id e : facts_[targeted_by_.fact(l)].gain) {
+        if (read++ == most) return std::nullopt;
+        if (in_class(e, cls)) return true;
+      }
+    return false;
+  }
+
+  // Records that the class joined as grown.joined[c] lies below the class.
+  void mark_below_class(std::size_t c, growing_class& grown) {
+    grown.below_class[c] = true;
+    grown.marked.push_back(grown.joined[c]);
+  }
+
+  // Whether k, which lies below the class or outside it, lies above a member, on a closed
+  // relation: a member below k lies below the class too, and then so does one of the lowest
+  // such members. So k's lower set is read as far as those are many, or they are asked; they are
+  // found only when asked, since a group of unrelated members has every one of them lowest.
+  bool lies_above_class(name_id k, growing_class& grown) {
+    const std::size_t most = grown.lowest.size() + (grown.marked.size() - grown.lowest_from);
+    if (const std::optional<bool> read = holds_member(k, grown, most)) return *read;
+    find_lowest(grown);
+    return std::any_of(grown.lowest.begin(), grown.lowest.end(),
+                       [&](name_id m) { return below(m, k); });
+  }
+
+  // Brings grown.lowest up to every class found below the class. It reads the relation as it
+  // was before the relation, so it must not follow the class taking its lower set.
+  void find_lowest(growing_class& grown) {
+    for (; grown.lowest_from < grown.marked.size(); ++grown.lowest_from) {
+      const name_id z = grown.marked[grown.lowest_from];
+      if (std::any_of(grown.lowest.begin(), grown.lowest.end(),
+                      [&](name_id m) { return below(m, z); }))
+        continue;
+      std::erase_if(grown.lowest, [&](name_id m) { return below(z, m); });
+      grown.lowest.push_back(z);
+    }
   }
 
   // Whether k's lower set, as it was before the relation, holds a member of `grown`. Each list

@@ -510,6 +510,27 @@ inline const std::vector<family>& all() {
          return t + "[]\n";
        },
        150, 6},
+      // A chain, then lines that each make a new name one class with every third name of it:
+      // every line fails, and each name that joins the class lies below the one before.
+      {"chain_then_a_name_equal_to_a_third_of_it_a_line",
+       [](int n) {
+         std::string t = chain_lines("g", n), third;
+         for (int i = 0; i < n; i += 3) third += " g" + num(i);
+         for (int i = 0; i < n; ++i) t += "[h" + num(i) + " =" + third + "]\n";
+         return t + "[]\n";
+       },
+       150, 8},
+      // A chain, then lines of two equivalences, a name to every fourth name of the chain to
+      // two new names: the two grow one class.
+      {"chain_then_two_equivalences_a_line",
+       [](int n) {
+         std::string t = chain_lines("g", n), fourth;
+         for (int i = 0; i < n; i += 4) fourth += " g" + num(i);
+         for (int i = 0; i < n; ++i)
+           t += "[k" + num(i) + " =" + fourth + " = h" + num(i) + " h" + num(i + 1) + "]\n";
+         return t + "[]\n";
+       },
+       150, 8},
   };
   return families;
 }
