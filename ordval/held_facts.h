@@ -28,13 +28,17 @@ inline constexpr std::size_t held_moves_budget = std::size_t{1} << 22;
 std::optional<name_id> first_held_cycle(const Dico& dico, const std::vector<line_fact>& facts,
                                         std::size_t move_budget = held_moves_budget);
 
-// first_held_cycle() for a line given as its relations, in order, and their facts: each strict
-// relation is worked out as one fact, everything at or below its lower names going below
-// everything at or above its upper names, which leaves the relation its facts one by one would.
-// Costs the names those sets hold, not the product of the groups. When several operators below
-// themselves share the first bucket, their moves tell which ends in front: those of a strict
-// relation that opens the line are followed on its groups, and those of the facts after it are
-// kept as they are worked out, within held_moves_budget, or else worked out again.
+// first_held_cycle() for a line given as its relations, in order, and their facts: while the
+// relation stays transitively closed, each strict relation is worked out as one fact, everything
+// at or below its lower names going below everything at or above its upper names, and each run
+// of equivalences as one class that the classes of its names join in the order of its facts;
+// either leaves the relation its facts one by one would. Costs the names those sets hold, not
+// the product of the groups. When several operators below themselves share the first bucket,
+// their moves tell which ends in front: those of a strict relation that opens the line are
+// followed on its groups, those of the facts after it are kept as they are worked out, within
+// held_moves_budget, and those of a run of equivalences that ends the line are told from when
+// each operator joined the class or came to lie above it; otherwise the facts are worked out
+// again.
 std::optional<name_id> first_held_cycle(const Dico& dico, std::span<const line_relation> relations,
                                         const std::vector<line_fact>& facts);
 
