@@ -69,18 +69,32 @@ struct line_counts {
 // Random lines with equivalences over `pool` on the table `build` makes: what the held facts
 // find, with their moves kept, with none kept, with a few kept and with the strict relations
 // taken whole, is what applying the facts and checking the table finds, and the table is left as
-// it was.
+// it was. With `parenthesized`, some groups are chains of two in parentheses, whose relations
+// come before the ones they take part in.
 line_counts check_random_lines(void (*build)(Dico&), const std::vector<std::string>& pool,
-                               int trials, int most_names, unsigned seed) {
+                               int trials, int most_names, unsigned seed,
+                               bool parenthesized = false) {
   std::mt19937 rng(seed);
   line_counts counts;
+  auto relation = [&] { return rng() % 2 ? " = " : (rng() % 2 ? " > " : " < "); };
+  auto group = [&] {
+    std::string names;
+    const int count = 1 + static_cast<int>(rng() % static_cast<unsigned>(most_names));
+    for (int k = 0; k < count; ++k) names += (k ? " " : "") + pool[rng() % pool.size()];
+    return names;
+  };
   for (int trial = 0; trial < trials; ++trial) {
     std::string line = "[";
     const int groups = 2 + static_cast<int>(rng() % 3);
     for (int g = 0; g < groups; ++g) {
-      if (g > 0) line += rng() % 2 ? " = " : (rng() % 2 ? " > " : " < ");
-      const int names = 1 + static_cast<int>(rng() % static_cast<unsigned>(most_names));
-      for (int k = 0; k < names; ++k) line += (k ? " " : "") + pool[rng() % pool.size()];
+      if (g > 0) line += relation();
+      if (parenthesized && rng() % 3 == 0) {
+        std::string inner = group();
+        inner += relation();
+        line += "(" + inner + group() + ")";
+      } else {
+        line += group();
+      }
     }
     line += "]";
     if (line.find('=') == std::string::npos) line.insert(line.size() - 1, " = n2");
@@ -149,6 +163,16 @@ void build_long_table(Dico& dico) {
     scan_buffer buf{line};
     parse_into(dico, buf);
   }
+}
+
+// Groups in parentheses give relations that do not start where the one before ended, such as
+// two equivalences side by side: each grows its own class until a later relation joins them.
+TEST(HeldFacts, LinesWithChainsInParenthesesFindWhatApplyingTheLineFinds) {
+  std::vector<std::string> pool = {"n1", "n2", "n3"};
+  for (int i : {0, 2, 3, 5, 7, 10, 12, 13, 14}) pool.push_back(colliding(i));
+  const line_counts counts = check_random_lines(build_table, pool, 800, 3, 77, true);
+  EXPECT_GT(counts.passed, 20);
+  EXPECT_GT(counts.in_bucket, 200);
 }
 
 TEST(HeldFacts, MergesOfLongLowerSetsFindWhatApplyingTheLineFinds) {
