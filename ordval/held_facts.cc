@@ -219,9 +219,7 @@ class set_relation {
     for (std::size_t c = 0; c < last.classes.size(); ++c)
       for (std::uint64_t key : last.classes[c]) joined_as[key] = static_cast<std::uint32_t>(c);
     auto joined_at = [&](name_id e) {
-      const name_list members = dico_.main_dict.entry(e).class_members;
-      const auto it =
-          joined_as.find(members != 0 ? std::uint64_t{members} << 1 | 1 : std::uint64_t{e} << 1);
+      const auto it = joined_as.find(class_key(e));
       return it != joined_as.end() ? it->second + 1 : no_stage;
     };
     std::vector<std::pair<std::uint32_t, name_id>> by_stage;
@@ -665,11 +663,16 @@ class set_relation {
     return false;
   }
 
+  // The union-find key of k's class as the table has it: its class list, or k in no class.
+  std::uint64_t class_key(name_id k) const {
+    const name_list cls = dico_.main_dict.entry(k).class_members;
+    return cls != 0 ? std::uint64_t{cls} << 1 | 1 : std::uint64_t{k} << 1;
+  }
+
   // The union-find node of k's class: a class the table had is keyed by its class list, an
   // operator in no class by its name.
   std::uint32_t root(name_id k) {
-    const name_list cls = dico_.main_dict.entry(k).class_members;
-    const std::uint64_t key = cls != 0 ? std::uint64_t{cls} << 1 | 1 : std::uint64_t{k} << 1;
+    const std::uint64_t key = class_key(k);
     const auto [it, added] = node_of_.try_emplace(key, static_cast<std::uint32_t>(nodes_.size()));
     if (added) nodes_.push_back({it->second, {key}});
     std::uint32_t r = it->second;
@@ -681,10 +684,7 @@ class set_relation {
   // Whether k lies in the class whose root is `cls`, without making a node for a name that
   // has none: such a name was never merged with anything.
   bool in_class(name_id k, std::uint32_t cls) {
-    const name_list members = dico_.main_dict.entry(k).class_members;
-    const std::uint64_t key =
-        members != 0 ? std::uint64_t{members} << 1 | 1 : std::uint64_t{k} << 1;
-    if (node_of_.find(key) == node_of_.end()) return false;
+    if (node_of_.find(class_key(k)) == node_of_.end()) return false;
     return root(k) == cls;
   }
 
